@@ -1,0 +1,153 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <cstdio>
+
+#include "Hints.h"
+#include "QtPlatform.h"
+#include "Stage.h"
+#include "Texts.h"
+#include "TwHome.h"
+#include "TwStart.h"
+
+namespace tourview {
+
+std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(texts::kApplicationTitle);
+    parser.addHelpOption();
+    QCommandLineOption data("data", "Read the data files from DIR instead of the program's folder.",
+                            "DIR");
+    QCommandLineOption screen("screen", "Run in a window of WxH pixels that counts as the screen.",
+                              "WxH");
+    QCommandLineOption shot("screenshot",
+                            "Save a picture of the first screen to FILE (PNG), then exit.", "FILE");
+    parser.addOption(data);
+    parser.addOption(screen);
+    parser.addOption(shot);
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet("help")) {
+        error = parser.helpText();
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = "Unexpected argument: " + parser.positionalArguments().first();
+        return std::nullopt;
+    }
+    AppOptions options;
+    if (parser.isSet(data)) options.dataFolder = QDir(parser.value(data)).absolutePath();
+    if (parser.isSet(screen)) {
+        static const QRegularExpression form("^(\\d{1,5})[xX](\\d{1,5})$");
+        auto match = form.match(parser.value(screen));
+        if (!match.hasMatch() || match.captured(1).toInt() < 1 || match.captured(2).toInt() < 1) {
+            error = "--screen wants WxH, for example 1024x768";
+            return std::nullopt;
+        }
+        options.screen = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    if (parser.isSet(shot)) options.screenshot = parser.value(shot);
+    return options;
+}
+
+TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFacts* facts,
+                         Registry* registry)
+    : options_(std::move(options)), facts_(facts), registry_(registry) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect desktop = primary != nullptr ? primary->geometry() : QRect(0, 0, 800, 600);
+    const bool windowed = options_.screen.isValid();
+    const QSize size = windowed ? options_.screen : desktop.size();
+    if (facts_ == nullptr) {
+        hostFacts_ = std::make_unique<HostSystemFacts>();
+        hostFacts_->SetScreen({size.width(), size.height(), primary ? primary->depth() : 24});
+        facts_ = hostFacts_.get();
+    }
+    if (registry_ == nullptr) registry_ = &Registry::Default();
+
+    ShellServices services;
+    services.facts = facts_;
+    services.registry = registry_;
+    services.programPath = std::move(programPath);
+    services.dataFolder = options_.dataFolder.toStdString();
+    shell_ = std::make_unique<AppShell>(std::move(services));
+    InstallShell(shell_.get());
+
+    stage_ = std::make_unique<Stage>(size, windowed);
+    stage_->setWindowTitle(texts::kApplicationTitle);
+    if (windowed) {
+        // Centre the stage on the desktop; it never moves afterwards.
+        stage_->move(desktop.topLeft() + QPoint(qMax(0, (desktop.width() - size.width()) / 2),
+                                                qMax(0, (desktop.height() - size.height()) / 2)));
+    } else {
+        stage_->setGeometry(desktop);
+    }
+    stage_->SetRestoreHandler([this] { shell_->RestoreApplication(); });
+    stage_->SetCloseHandler([this] {
+        if (!shell_->Quitting && !shell_->NotYetInitialised) shell_->ConfirmExit();
+    });
+    WireHooks();
+}
+
+TourviewApp::~TourviewApp() {
+    homeWin_.reset();
+    startWin_.reset();
+    stage_.reset();
+    InstallShell(nullptr);
+}
+
+void TourviewApp::WireHooks() {
+    ShutdownHooks& hooks = shell_->Hooks;
+    hooks.disableHints = [] { SetApplicationHints(false); };
+    hooks.terminateApplication = [](int code) { QCoreApplication::exit(code); };
+}
+
+bool TourviewApp::Start() {
+    // Creation order: start window, control screen, then the later windows as they join.
+    startWin_ = std::make_unique<TTwStartWin>(stage_->pos());
+    shell_->Windows.Set(WindowId::StartWin, startWin_.get());
+    if (shell_->Quitting) return false;
+    homeWin_ = std::make_unique<TTwHomeWin>(stage_.get());
+    shell_->Windows.Set(WindowId::HomeWin, homeWin_.get());
+    if (shell_->Quitting) return false;
+
+    QTimer::singleShot(0, startWin_.get(), [this] {
+        if (!shell_->Quitting) startWin_->show();
+    });
+    if (!options_.screenshot.isEmpty()) {
+        screenshotTimer_.setInterval(100);
+        QObject::connect(&screenshotTimer_, &QTimer::timeout, [this] { PollForScreenshot(); });
+        screenshotTimer_.start();
+    }
+    return true;
+}
+
+void TourviewApp::PollForScreenshot() {
+    if (screenshotTaken_ || shell_->Quitting) return;
+    if (!shell_->IntroDone || !stage_->isVisible() || startWin_->isVisible()) return;
+    screenshotTaken_ = true;
+    screenshotTimer_.stop();
+    QTimer::singleShot(options_.screenshotDelayMs, stage_.get(), [this] {
+        QPixmap picture;
+        if (QScreen* screen = stage_->screen()) {
+            const QRect area = stage_->geometry();
+            picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        }
+        if (picture.isNull()) picture = stage_->grab();
+        if (!picture.save(options_.screenshot, "PNG")) {
+            std::fprintf(stderr, "tourview: cannot write %s\n", qPrintable(options_.screenshot));
+            shell_->ExitCode = 1;
+        }
+        shell_->Shutdown();
+    });
+}
+
+}  // namespace tourview

@@ -1,0 +1,66 @@
+// tourview's application object: parses the command line, builds the stage and creates
+// the windows in their fixed order, wires the shell's hooks to Qt, and (for unattended
+// runs) grabs the first screen to a picture.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "Registry.h"
+#include "Startup.h"
+#include "SystemFacts.h"
+
+namespace tourview {
+
+class Stage;
+class TTwStartWin;
+class TTwHomeWin;
+
+struct AppOptions {
+    QString dataFolder;   // --data DIR
+    QSize screen;         // --screen WxH; empty: the whole primary screen
+    QString screenshot;   // --screenshot FILE: save the first screen, then end
+    int screenshotDelayMs = 700;
+};
+
+// Parses tourview's arguments. Returns nullopt and fills `error` on a bad command line.
+std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error);
+
+class TourviewApp {
+public:
+    // `facts` and `registry` may be fakes; the real ones are used when null.
+    TourviewApp(AppOptions options, std::string programPath, SystemFacts* facts = nullptr,
+                Registry* registry = nullptr);
+    ~TourviewApp();
+
+    // Creates the windows in order and schedules the start window's showing. Returns
+    // false when start-up already ended (a fatal check); ExitCode() then tells how.
+    bool Start();
+    int ExitCode() const { return shell_->ExitCode; }
+
+    AppShell& Shell() { return *shell_; }
+    Stage* GetStage() const { return stage_.get(); }
+    TTwStartWin* StartWin() const { return startWin_.get(); }
+    TTwHomeWin* HomeWin() const { return homeWin_.get(); }
+
+private:
+    void WireHooks();
+    void PollForScreenshot();
+
+    AppOptions options_;
+    std::unique_ptr<HostSystemFacts> hostFacts_;
+    SystemFacts* facts_ = nullptr;
+    Registry* registry_ = nullptr;
+    std::unique_ptr<AppShell> shell_;
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<TTwStartWin> startWin_;
+    std::unique_ptr<TTwHomeWin> homeWin_;
+    QTimer screenshotTimer_;
+    bool screenshotTaken_ = false;
+};
+
+}  // namespace tourview

@@ -1,0 +1,156 @@
+#include "TwStart.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Hints.h"
+#include "Startup.h"
+#include "Texts.h"
+
+namespace tourview {
+
+TTwStartWin::TTwStartWin(QPoint origin) : Form<QWidget>(nullptr) {
+    setObjectName("TwStartWin");
+    setWindowTitle(texts::kApplicationTitle);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    for (QTimer* timer : {&StartAnimTimer, &InitTimer, &JingleEndTimer}) {
+        timer->setSingleShot(true);
+    }
+    connect(&InitTimer, &QTimer::timeout, this, [this] { InitTimerTimer(); });
+    connect(&StartAnimTimer, &QTimer::timeout, this, [this] { StartAnimTimerTimer(); });
+    connect(&JingleEndTimer, &QTimer::timeout, this, [this] { JinglePlayerNotify(); });
+
+    // FormCreate
+    AppShell& shell = Shell();
+    shell.RunStartupChecks();
+    if (shell.Quitting) return;
+    const Environment& env = shell.env;
+    const int W = env.screenWidth, H = env.screenHeight;
+    const int width = env.wideScreen ? H * 362 / 600 : W * 362 / 800;
+    const int height = H * 201 / 600;
+    const int top = H * 2 / 5 - height / 2;
+    const int left = (W - width) / 2;
+    setFixedSize(width, height);
+    move(origin + QPoint(left, top));
+}
+
+void TTwStartWin::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TTwStartWin::FormShow() {
+    AppShell& shell = Shell();
+    if (shell.Quitting) return;
+    if (!FileReadable(shell.DataPath("000/J0.dat"), false)) {
+        shell.FatalError(texts::kCannotReadData);
+        return;
+    }
+    JingleEndTimer.start(kJingleLengthMs);
+    if (shell.Quitting) return;
+    StartAnimTimer.start(12000);
+    InitTimer.start(100);
+    SetApplicationHints(false);
+}
+
+void TTwStartWin::InitTimerTimer() {
+    InitTimer.stop();
+    AppShell& shell = Shell();
+    if (shell.Quitting) return;
+    shell.RunSecondStage();
+    if (shell.Quitting) return;
+    clicksActive_ = true;
+}
+
+void TTwStartWin::StartAnimTimerTimer() {
+    StartAnimTimer.stop();
+    AppShell& shell = Shell();
+    if (shell.Quitting || shell.IntroDone) return;
+    // The animated title joins here once it exists.
+}
+
+void TTwStartWin::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && clicksActive_) FormClick();
+}
+
+void TTwStartWin::FormClick() {
+    Shell().IntroDone = true;
+    JingleEndTimer.stop();  // stopping the tune notifies, which ends the intro
+    JinglePlayerNotify();
+}
+
+void TTwStartWin::JinglePlayerNotify() {
+    if (!clicksActive_) {
+        // The tune ended before the second stage ran: end the intro as soon as it has.
+        JingleEndTimer.start(50);
+        return;
+    }
+    AppShell& shell = Shell();
+    shell.IntroDone = true;
+    if (!shell.Quitting) ShowFirstScreen();
+    hide();
+    if (AppWindow* title = shell.Windows.Get(WindowId::AnimWin)) title->HideWindow();
+}
+
+void TTwStartWin::ShowFirstScreen() {
+    AppShell& shell = Shell();
+    if (AppWindow* home = shell.Windows.Get(WindowId::HomeWin)) home->ShowWindow();
+    if (!shell.Settings.ReadStateBit(kNoHelpAtStartup)) {
+        if (AppWindow* help = shell.Windows.Get(WindowId::HelpWin)) help->ShowWindow();
+    }
+}
+
+void TTwStartWin::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    FormHide();
+}
+
+void TTwStartWin::FormHide() {
+    StartAnimTimer.stop();
+    InitTimer.stop();
+    setEnabled(false);
+    if (!Shell().Quitting) SetApplicationHints(true);
+}
+
+void TTwStartWin::paintEvent(QPaintEvent*) {
+    // The logo: light grey ground, a panorama band and the product's name.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    p.fillRect(r, QColor(208, 208, 208));
+    QRectF band(r.width() * 0.06, r.height() * 0.12, r.width() * 0.88, r.height() * 0.46);
+    QLinearGradient sky(band.topLeft(), band.bottomLeft());
+    sky.setColorAt(0.0, QColor(70, 120, 190));
+    sky.setColorAt(0.7, QColor(170, 200, 230));
+    sky.setColorAt(1.0, QColor(225, 215, 180));
+    p.fillRect(band, sky);
+    QPainterPath hills;
+    hills.moveTo(band.left(), band.bottom());
+    for (int i = 0; i <= 16; ++i) {
+        const double x = band.left() + band.width() * i / 16.0;
+        const double y = band.bottom() - band.height() * (0.18 + 0.14 * ((i * 7) % 5) / 4.0);
+        hills.lineTo(x, y);
+    }
+    hills.lineTo(band.right(), band.bottom());
+    hills.closeSubpath();
+    p.fillPath(hills, QColor(60, 110, 60));
+    p.setPen(QPen(kDarkBlue, 2));
+    p.drawRect(band);
+
+    QFont font("Comic Sans MS");
+    font.setPixelSize(qMax(12, height() / 7));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kDarkBlue);
+    p.drawText(QRectF(0, band.bottom(), r.width(), r.height() * 0.26), Qt::AlignCenter,
+               "Rondavue");
+    font.setBold(false);
+    font.setPixelSize(qMax(9, height() / 14));
+    p.setFont(font);
+    p.drawText(QRectF(0, r.height() * 0.82, r.width(), r.height() * 0.14), Qt::AlignCenter,
+               "Tarnwick Software Ltd");
+}
+
+}  // namespace tourview

@@ -1,0 +1,47 @@
+// The start window: the application's main window, a small borderless logo placed a
+// little above the middle of the screen while the signature tune plays. It runs the
+// machine checks when created, times the second start-up stage and hands over to the
+// first screen when the tune ends or the user clicks.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "Form.h"
+
+namespace tourview {
+
+class TTwStartWin : public Form<QWidget> {
+    Q_OBJECT
+public:
+    // `origin`: the screen's top-left corner on the desktop (the stage's, with --screen).
+    explicit TTwStartWin(QPoint origin);
+
+    // The first screen: the control screen (the explore screen for a one-place table
+    // is chosen once the explore screen exists).
+    void ShowFirstScreen();
+
+    QTimer StartAnimTimer;
+    QTimer InitTimer;
+    // Stands in for the tune's end notification until the MIDI player is built.
+    QTimer JingleEndTimer;
+    static constexpr int kJingleLengthMs = 3000;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void FormShow();
+    void InitTimerTimer();
+    void StartAnimTimerTimer();
+    void FormClick();
+    void JinglePlayerNotify();
+    void FormHide();
+
+    bool clicksActive_ = false;  // set by the second stage
+};
+
+}  // namespace tourview
