@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# End-to-end start-up: the real program under an X server, boxes printed to stderr.
+# usage: startup.sh TOURVIEW MAKE_MINIMAL_DATA
+set -uo pipefail
+tourview=$1
+make_data=$2
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
+export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$make_data" "$work/data"
+
+passed=0 failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# The first screen comes up and is saved; the settings key is created in both hives.
+timeout 60 "$tourview" --data "$work/data" --screen 1024x768 --screenshot "$work/shot.png" \
+  2> "$work/err1"
+rc=$?
+check "screenshot run exits 0 (got $rc)" test $rc -eq 0
+check "screenshot written" test -s "$work/shot.png"
+check "screenshot is a PNG" bash -c "head -c 8 '$work/shot.png' | od -An -c | grep -q 'P   N   G'"
+check "user hive has the settings key" grep -q 'Tarnwick Rondavue Demo 2.0\\2.0\]' "$TOURVIEW_USER_HIVE"
+check "no boxes on a good start" bash -c "! grep -q 'Rondavue Demo' '$work/err1'"
+
+# A second copy while the first runs: the box, exit code 0, no setting touched.
+"$tourview" --data "$work/data" --screen 1024x768 2> "$work/err-first" &
+first=$!
+for _ in $(seq 100); do
+  flock -n "$XDG_RUNTIME_DIR/TarnwickPanoDemoRunning" true 2>/dev/null || break
+  sleep 0.1
+done
+before=$(cat "$TOURVIEW_MACHINE_HIVE" "$TOURVIEW_USER_HIVE" | md5sum)
+TOURVIEW_MACHINE_HIVE=$work/hives2/machine.ini TOURVIEW_USER_HIVE=$work/hives2/user.ini \
+  timeout 30 "$tourview" --data "$work/data" --screen 1024x768 2> "$work/err2"
+rc=$?
+check "second copy exits 0 (got $rc)" test $rc -eq 0
+check "second copy says so" grep -qx 'Rondavue Demo Error: Rondavue Demo is already running' "$work/err2"
+check "second copy creates no hive" test ! -e "$work/hives2"
+TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini timeout 30 "$tourview" --data "$work/data" \
+  --screen 1024x768 2> /dev/null
+check "second copy changes no setting" test "$before" = "$(cat "$TOURVIEW_MACHINE_HIVE" "$TOURVIEW_USER_HIVE" | md5sum)"
+check "first copy still runs" kill -0 $first
+kill $first; wait $first 2>/dev/null
+
+# Fatal conditions end with the program's own message and a failing exit code.
+timeout 30 "$tourview" --data "$work/data" --screen 799x600 2> "$work/err3"
+rc=$?
+check "small screen fails (got $rc)" test $rc -eq 1
+check "small screen message" grep -qx 'Rondavue Demo Error: Set screen area to at least 800 x 600 in High or True Colour' "$work/err3"
+
+timeout 30 "$tourview" --data "$work/nowhere" --screen 800x600 2> "$work/err4"
+rc=$?
+check "missing data fails (got $rc)" test $rc -eq 1
+check "missing data message" grep -qx 'Rondavue Demo Error: Cannot read data file - is Rondavue Demo correctly installed?' "$work/err4"
+
+timeout 10 "$tourview" --screen 12 2> "$work/err5"
+rc=$?
+check "bad option is refused (got $rc)" test $rc -eq 2
+
+echo "startup e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

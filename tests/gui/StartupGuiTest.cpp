@@ -1,0 +1,113 @@
+// The real start window, stage and control screen, started in-process.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "Stage.h"
+#include "State.h"
+#include "TestSupport.h"
+#include "Texts.h"
+#include "TwHome.h"
+#include "TwStart.h"
+
+namespace tourview {
+namespace {
+
+struct StartupGui : ::testing::Test {
+    test::TempDir dir;
+    test::FakeSystemFacts facts;
+    test::MessageBoxRecorder boxes;
+    Registry registry{dir.File("machine.ini"), dir.File("user.ini")};
+
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        ::unsetenv("TOURVIEW_MESSAGE_BOXES");
+        dir.Write("data/000/J0.dat", "MThd");
+    }
+
+    std::unique_ptr<TourviewApp> MakeApp(QSize screen) {
+        facts.screen = {screen.width(), screen.height(), 32};
+        AppOptions options;
+        options.dataFolder = QString::fromStdString(dir.File("data"));
+        options.screen = screen;
+        return std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts,
+                                             &registry);
+    }
+
+    template <class Pred>
+    static bool WaitFor(Pred pred, int ms = 8000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred() && timer.elapsed() < ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(10);
+        }
+        return pred();
+    }
+};
+
+TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScreen) {
+    struct Case {
+        QSize screen;
+        QRect startWin;  // relative to the stage
+    } cases[] = {
+        {{800, 600}, {(800 - 362) / 2, 240 - 100, 362, 201}},
+        {{1024, 768}, {(1024 - 463) / 2, 307 - 128, 463, 257}},
+        // Wide: the vertical factor keeps the logo's shape.
+        {{1280, 720}, {(1280 - 434) / 2, 288 - 120, 434, 241}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        auto app = MakeApp(c.screen);
+        ASSERT_TRUE(app->Start());
+        const QPoint origin = app->GetStage()->pos();
+        EXPECT_EQ(app->StartWin()->geometry(), c.startWin.translated(origin));
+        EXPECT_EQ(app->GetStage()->size(), c.screen);
+
+        ASSERT_TRUE(WaitFor([&] { return app->StartWin()->isVisible(); }));
+        ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+        EXPECT_FALSE(app->Shell().IntroDone);
+
+        // A click after the second stage ends the intro at once.
+        QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+        EXPECT_TRUE(app->Shell().IntroDone);
+        EXPECT_FALSE(app->StartWin()->isVisible());
+        EXPECT_TRUE(app->HomeWin()->isVisible());
+        EXPECT_EQ(app->GetStage()->CurrentPage(), app->HomeWin());
+        EXPECT_TRUE(boxes.boxes.empty());
+
+        // Exit: no exit credits yet, so the shutdown follows and saves the options.
+        app->HomeWin()->Options.scrollingTitles = true;
+        app->HomeWin()->CloseBtn->click();
+        EXPECT_TRUE(app->Shell().Quitting);
+        EXPECT_FALSE(app->HomeWin()->isVisible());
+        EXPECT_TRUE(SettingsStore(registry, texts::kSettingsKey).ReadStateBit(kScrollingTitles));
+    }
+}
+
+TEST_F(StartupGui, MissingTuneEndsStartUpWithTheDataMessage) {
+    auto app = MakeApp({1024, 768});
+    std::remove(dir.File("data/000/J0.dat").c_str());
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(WaitFor([&] { return app->Shell().Quitting; }));
+    EXPECT_EQ(boxes.Lines(), std::vector<std::string>{std::string(texts::kErrorCaption) + ": " +
+                                                      texts::kCannotReadData});
+    EXPECT_TRUE(app->Shell().IntroDone);
+    EXPECT_FALSE(app->HomeWin()->isVisible());
+}
+
+TEST_F(StartupGui, TooSmallScreenStopsBeforeAnyWindowIsShown) {
+    auto app = MakeApp({799, 600});
+    EXPECT_FALSE(app->Start());
+    EXPECT_EQ(app->ExitCode(), 1);
+    EXPECT_EQ(boxes.Lines(), std::vector<std::string>{std::string(texts::kErrorCaption) + ": " +
+                                                      texts::kScreenTooSmall});
+    EXPECT_EQ(app->HomeWin(), nullptr);
+}
+
+}  // namespace
+}  // namespace tourview
