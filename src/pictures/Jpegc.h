@@ -1,0 +1,61 @@
+// The one JPEG decoder: libjpeg behind a file source that unscrambles the data files as it
+// reads them. libjpeg's errors come back as false from the call that met them, never as
+// the end of the program; its warnings go to standard error and decoding goes on.
+//
+// The program has exactly one reader (TheJpegReader); the still-picture loader and the
+// panorama loader take turns with it under the pause protocol of the picture cache.
+// Tools and the fuzz target may make their own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "KeyStream.h"
+
+namespace tourview {
+
+// Larger images are refused before libjpeg allocates for them: no data file comes near.
+inline constexpr int kJpegMaxSide = 8192;
+inline constexpr std::int64_t kJpegMaxPixels = 4096 * 4096;
+// A progressive file needs a handful of scans; thousands of them would only burn time.
+inline constexpr int kJpegMaxScans = 256;
+// Ceiling on libjpeg's own working memory for one image.
+inline constexpr long kJpegMaxMemory = 256L * 1024 * 1024;
+
+class JpegReader {
+  public:
+    JpegReader();
+    ~JpegReader();
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    // Reads the header of the open file through the unscrambling source (drawing the first
+    // key and run from `keys`) and starts decompression to 8-bit RGB. False when libjpeg
+    // rejected the file; the decompressor is then already gone.
+    bool Begin(std::FILE* file, KeyRegister& keys);
+    int ImageWidth() const;
+    int ImageHeight() const;
+    // Decodes the next row, 3 bytes per pixel (red, green, blue), into `row`, which must
+    // hold 3 x ImageWidth() bytes. False on a libjpeg error or when no row is left.
+    bool ReadRow(std::uint8_t* row);
+    // Finishes decompression when allRowsRead, then destroys the decompressor. Returns
+    // allRowsRead, or false when finishing failed.
+    bool End(bool allRowsRead);
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+JpegReader& TheJpegReader();
+
+// The program's reader with the program's key stream (NameKeyStream).
+bool JpegBegin(std::FILE* file);
+int JpegImageWidth();
+int JpegImageHeight();
+bool JpegReadRow(std::uint8_t* row);
+bool JpegEnd(bool allRowsRead);
+
+}  // namespace tourview
