@@ -1,0 +1,357 @@
+// Loading panoramas: set-up and tear-down of the engine, the foreground load, the load
+// ahead on a worker, the growth of the buffers and the Retry/Cancel boxes.
+//
+// The worker writes only the fill buffer, the error code, the loaded size and the two
+// ahead-loading indexes; the renderers read only the current buffer.
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "MessageBoxes.h"
+#include "Panorama.h"
+#include "Texts.h"
+
+namespace tourview {
+
+namespace {
+
+constexpr int kPollMs = 10;
+constexpr int kCancelWaitMs = 5000;
+constexpr int kPreloadWaitMs = 8000;
+
+std::string CutName(const std::string& name) {
+    return name.size() < kNameCapacity ? name : name.substr(0, kNameCapacity - 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return ::strncasecmp(a.c_str(), b.c_str(), kNameCapacity - 1) == 0;
+}
+
+std::string FormatPath(const char* pattern, const std::string& path) {
+    std::string text = pattern;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
+
+}  // namespace
+
+void PanoEngine::PanoInit(PanoWindow win, int /*width*/, int /*height*/) {
+    if (!display) {
+        if (displayFactory_) display = displayFactory_();
+    }
+    window = win;
+    const std::uint64_t memory = services_ != nullptr ? services_->TotalPhysicalMemory() : 0;
+    MemoryClass = memory > kMemoryClassTwoBytes ? 2 : 1;
+    if (!dither) dither = std::make_unique<DitherTable>();
+    if (!namesAllocated) {
+        currentName.reserve(kNameCapacity);
+        nextName.reserve(kNameCapacity);
+        namesAllocated = true;
+    }
+}
+
+void PanoEngine::PanoSetStartFile(const std::string& path) {
+    if (!namesAllocated) {
+        nextName.clear();
+        namesAllocated = true;
+    }
+    currentName = CutName(path);
+}
+
+void PanoEngine::WaitWhile(const std::function<bool()>& busy, int limitMs) {
+    for (int waited = 0; busy() && waited < limitMs; waited += kPollMs) {
+        if (services_ != nullptr) {
+            services_->ProcessPendingUiWork();
+            services_->SleepMs(kPollMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+    }
+}
+
+void PanoEngine::PanoCancelPreload(bool wait) {
+    if (!workerRunning.load()) return;
+    cancel = true;
+    PanoPreloadedIndex = -1;
+    if (wait) WaitWhile([this] { return workerRunning.load(); }, kCancelWaitMs);
+}
+
+bool PanoEngine::GrowBuffers(int height) {
+    buffers[0].Free();
+    buffers[1].Free();
+    rowsAllocated = 0;
+    const int rows = height + PanoBuffer::kSpareRows;
+    if (!buffers[0].Allocate(rows)) return false;
+    if (MemoryClass == 2 && !buffers[1].Allocate(rows)) {
+        buffers[0].Free();
+        return false;
+    }
+    rowsAllocated = rows;
+    rowPitch = PanoBuffer::kPitch;
+    return true;
+}
+
+void PanoEngine::RunLoadSteps(bool onWorker) {
+    const int fill = (MemoryClass == 2 && currentBuffer == 0) ? 1 : 0;
+    fillBuffer = fill;
+    const bool fromFile = fillColour == 0;
+    PanoRowSource* source = nullptr;
+    int width = kFillPanoWidth;
+    int height = kFillPanoHeight;
+
+    if (fromFile) {
+        if (services_ == nullptr) {
+            loadError = kPanoNotOpened;
+            return;
+        }
+        source = &services_->Source();
+        if (!source->Open(nextName)) {
+            loadError = kPanoNotOpened;
+            return;
+        }
+        if (!source->Begin()) {
+            source->Close();
+            loadError = kPanoNotRead;
+            return;
+        }
+        width = source->ImageWidth();
+        height = source->ImageHeight();
+        int refused = kPanoLoadOk;
+        if (width > PanoBuffer::kMaxWidth) {
+            refused = kPanoTooWide;
+        } else if (height > PanoBuffer::kMaxHeight) {
+            refused = kPanoTooHigh;
+        } else if (width < 1 || height < 1) {
+            refused = kPanoNotRead;  // nothing a decoder should deliver
+        }
+        if (refused != kPanoLoadOk) {
+            source->End(false);
+            source->Close();
+            loadError = refused;
+            return;
+        }
+    }
+
+    if (height >= rowsAllocated) {
+        loadedHeight = height;
+        loadedWidth = width;
+        if (source != nullptr) {
+            source->End(false);
+            source->Close();
+        }
+        loadError = kPanoMustGrow;
+        return;
+    }
+
+    PanoBuffer& buffer = buffers[fill];
+    const int depth = screenDepth;
+    bool ok = true;
+    int i = 0;
+    for (; i < height && !cancel.load(); ++i) {
+        PackedPixel* row = buffer.Row(i);
+        if (!fromFile) {
+            const PackedPixel p = PackPixel(depth, static_cast<int>(fillColour >> 16) & 0xFF,
+                                            static_cast<int>(fillColour >> 8) & 0xFF,
+                                            static_cast<int>(fillColour) & 0xFF, nullptr);
+            std::fill(row, row + width, p);
+        } else {
+            // Decode into the row's own memory, then pack from the last pixel back so
+            // that no byte is overwritten before it has been read.
+            std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(row);
+            if (!source->ReadRow(bytes)) {
+                ok = false;
+                break;
+            }
+            for (int j = width - 1; j >= 0; --j) {
+                const std::uint8_t* px = bytes + 3 * j;
+                row[j] = PackPixel(depth, px[0], px[1], px[2], dither.get());
+            }
+        }
+        buffer.RepeatRowStart(i, width);
+    }
+    const bool cancelled = cancel.load();
+    if (source != nullptr) {
+        if (!source->End(ok && i == height)) ok = false;
+        source->Close();
+    }
+    loadedWidth = width;
+    loadedHeight = height;
+    ok = ok && i == height;
+    loadError = ok && !cancelled ? kPanoLoadOk : kPanoNotRead;
+
+    if (onWorker) {
+        if (cancelled) {
+            PanoPreloadedIndex = -1;
+            PanoPreloadingIndex = -1;
+        } else if (ok) {
+            PanoPreloadedIndex = PanoPreloadingIndex.load();
+            PanoPreloadingIndex = -1;
+        }
+    }
+}
+
+void PanoEngine::StartLoadWorker() {
+    const unsigned serial = ++workerSerial_;
+    workerRunning = true;
+    services_->StartWorker(
+        [this] {
+            RunLoadSteps(true);
+            workerRunning = false;
+        },
+        [this, serial] {
+            // A completion from a worker that a later one replaced has nothing to finish.
+            if (serial == workerSerial_.load()) PanoFinishLoad(true);
+        });
+}
+
+void PanoEngine::RunLoadGrowing() {
+    RunLoadSteps(false);
+    if (loadError == kPanoMustGrow && !cancel.load()) {
+        if (GrowBuffers(loadedHeight)) {
+            if (services_ != nullptr) services_->SeedKeyStream(nextName);
+            RunLoadSteps(false);
+        }
+    }
+}
+
+void PanoEngine::PanoFinishLoad(bool onWorker) {
+    if (!cancel.load()) {
+        if (loadError == kPanoMustGrow) {
+            const bool grown = GrowBuffers(loadedHeight);
+            if (grown && services_ != nullptr) services_->SeedKeyStream(nextName);
+            if (grown && onWorker) {
+                StartLoadWorker();
+                return;
+            }
+            if (grown) RunLoadSteps(false);
+        }
+        while (loadError != kPanoLoadOk) {
+            const std::string text = FormatPath(
+                loadError == kPanoNotOpened ? kPanoCannotOpen : kPanoNotReadText, nextName);
+            const MsgResult answer =
+                ShowMessageBox(text, texts::kErrorCaption, MsgButtons::RetryCancel, MsgIcon::Error);
+            if (answer != MsgResult::Retry) {
+                PanoCancelPreload(false);
+                PanoPreloadingIndex = -1;
+                if (services_ != nullptr) {
+                    services_->ResumePictureLoading();
+                    services_->EndProgram();
+                }
+                return;
+            }
+            if (services_ != nullptr) services_->SeedKeyStream(nextName);
+            cancel = false;
+            if (onWorker) {
+                StartLoadWorker();
+                return;
+            }
+            RunLoadGrowing();
+        }
+    }
+    if (onWorker && !foregroundLoad.load() && services_ != nullptr) {
+        services_->ResumePictureLoading();
+    }
+}
+
+bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
+    bool showedCursor = false;
+    std::string name = path != nullptr ? CutName(path) : currentName;
+    if (colour == 0) {
+        if (panoWidth > 0 && panoDepth == screenDepth && SameName(name, currentName)) return true;
+        if (services_ != nullptr) {
+            services_->ShowBusyCursor();
+            showedCursor = true;
+        }
+        if (view != kNoView && view == PanoPreloadingIndex.load()) {
+            WaitWhile([this, view] { return PanoPreloadingIndex.load() == view; }, kPreloadWaitMs);
+        }
+    }
+    if (workerRunning.load()) PanoCancelPreload(true);
+
+    bool ok = false;
+    const bool takeOver = view != kNoView && view == PanoPreloadedIndex.load() && colour == 0;
+    if (takeOver) {
+        ok = loadError == kPanoLoadOk;
+    } else {
+        foregroundLoad = true;
+        PanoCancelPreload(true);
+        ++workerSerial_;  // a cancelled worker's late completion must not finish this load
+        // The load writes the fill buffer: whatever waited there is gone.
+        PanoPreloadedIndex = -1;
+        if (services_ != nullptr) {
+            services_->PausePictureLoading(true);
+            if (colour == 0) services_->SeedKeyStream(name);
+        }
+        nextName = name;
+        fillColour = colour;
+        cancel = false;
+        RunLoadSteps(false);
+        PanoFinishLoad(false);
+        ok = loadError == kPanoLoadOk && !cancel.load();
+        foregroundLoad = false;
+        if (services_ != nullptr) services_->ResumePictureLoading();
+    }
+
+    if (ok) {
+        // A fill colour has no name: clearing it keeps a later load of the old name from
+        // taking the fill for its file.
+        currentName = colour == 0 ? name : std::string();
+        panoDepth = screenDepth;
+        currentBuffer = fillBuffer.load();
+        PanoPreloadedIndex = -1;
+        if (loadedWidth != panoWidth || loadedHeight != panoHeight) {
+            panoWidth = loadedWidth;
+            panoHeight = loadedHeight;
+            angles.Build(panoWidth);
+        }
+        PanoResetLimits(true);
+    } else {
+        panoWidth = 0;
+        panoHeight = 0;
+    }
+    if (showedCursor) services_->RestoreCursor();
+    return ok;
+}
+
+void PanoEngine::PanoPreload(int view) {
+    if (!engineStarted || foregroundLoad.load() || MemoryClass < 2 || services_ == nullptr) return;
+    if (view == PanoPreloadedIndex.load() || view == PanoPreloadingIndex.load()) return;
+    PanoCancelPreload(true);
+    services_->PausePictureLoading(true);
+    const std::string path = services_->ViewPath(view);
+    services_->SeedKeyStream(path);
+    nextName = CutName(path);
+    fillColour = 0;
+    cancel = false;
+    PanoPreloadedIndex = -1;
+    PanoPreloadingIndex = view;
+    StartLoadWorker();
+}
+
+void PanoEngine::PanoShutdown() {
+    PanoCancelPreload(true);
+    currentName.clear();
+    currentName.shrink_to_fit();
+    nextName.clear();
+    nextName.shrink_to_fit();
+    namesAllocated = false;
+    display.reset();
+    buffers[0].Free();
+    buffers[1].Free();
+    rowsAllocated = 0;
+    panoWidth = 0;
+    panoHeight = 0;
+    dither.reset();
+    angles.Invalidate();
+    for (PanoSizeState& s : sizes) {
+        s.radius = RadiusTable{};
+        s.table = ViewTable{};
+        s.width = s.height = 0;
+    }
+}
+
+}  // namespace tourview

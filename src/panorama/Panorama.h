@@ -1,0 +1,256 @@
+// The panorama engine: loading panoramas into pre-formatted pixel buffers (with a second
+// buffer filled ahead on a worker), the view state with its projection tables, and
+// rendering through the quality ladder into the display's surfaces.
+//
+// Plain C++: the display, the decoder, the picture cache's pause protocol, the worker and
+// the shutdown reach the engine through the small interfaces below, which the program
+// wires at start-up and tests replace. The timing test that picks qualities and the
+// viewer window build on this unit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PanoDisplay.h"
+#include "PanoPixels.h"
+#include "SpanRenderers.h"
+#include "ViewTables.h"
+
+namespace tourview {
+
+enum RenderSize : int { FullSize = 0, SpinSize = 1, TiltSize = 2 };
+inline constexpr int kRenderSizes = 3;
+
+// Load error codes.
+enum PanoLoadError : int {
+    kPanoLoadOk = 0,
+    kPanoNotOpened = 1,
+    kPanoNotRead = 2,  // header, start or a row rejected; or cancelled
+    kPanoTooWide = 3,
+    kPanoTooHigh = 5,
+    kPanoMustGrow = 6,  // no box: the buffers grow and the load runs again
+};
+
+inline constexpr char kPanoCannotOpen[] =
+    "Cannot open file %s - connect/switch on network or insert DVD/CD, then retry";
+inline constexpr char kPanoNotReadText[] =
+    "File %s not read - connect/switch on network or insert DVD/CD, then retry";
+
+inline constexpr int kFillPanoWidth = 3880;
+inline constexpr int kFillPanoHeight = 1125;
+inline constexpr int kNameCapacity = 1024;  // names are cut to 1023 characters
+inline constexpr int kNoView = -99;
+inline constexpr std::uint64_t kMemoryClassTwoBytes = 104'857'600;
+inline constexpr int kStartFieldOfView = 6000;
+inline constexpr int kWideFieldOfView = 5400;  // 90 % on wide screens
+
+// The viewer's opening field of view.
+constexpr int PanoDefaultFieldOfView(bool wideScreen) {
+    return wideScreen ? kWideFieldOfView : kStartFieldOfView;
+}
+
+// A panorama file as rows of 8-bit RGB. The program's source unscrambles data files and
+// decodes them with the one JPEG decoder; tools may read plain files.
+class PanoRowSource {
+  public:
+    virtual ~PanoRowSource() = default;
+    virtual bool Open(const std::string& path) = 0;  // false: not opened
+    virtual bool Begin() = 0;                        // false: the decoder refused it
+    virtual int ImageWidth() const = 0;
+    virtual int ImageHeight() const = 0;
+    virtual bool ReadRow(std::uint8_t* rgb) = 0;  // 3 x width bytes
+    // Releases the decoder, finishing first when all rows were read; false when finishing
+    // failed.
+    virtual bool End(bool allRowsRead) = 0;
+    virtual void Close() = 0;
+};
+
+// Everything the loader needs from the rest of the program.
+class PanoLoadServices {
+  public:
+    virtual ~PanoLoadServices() = default;
+    virtual std::uint64_t TotalPhysicalMemory() = 0;
+    virtual PanoRowSource& Source() = 0;
+    // Seeds the key stream from the file name of `path` (the part after the last '/').
+    virtual void SeedKeyStream(const std::string& path) = 0;
+    virtual void PausePictureLoading(bool wait) = 0;
+    virtual bool ResumePictureLoading() = 0;
+    // The full path of a view's panorama file.
+    virtual std::string ViewPath(int view) = 0;
+    // Runs `work` on a worker thread, then `done` on the UI thread.
+    virtual void StartWorker(std::function<void()> work, std::function<void()> done) = 0;
+    // One pass of UI work during a wait (posted completions, window messages).
+    virtual void ProcessPendingUiWork() = 0;
+    virtual void SleepMs(int ms) = 0;
+    virtual void ShowBusyCursor() {}
+    virtual void RestoreCursor() {}
+    // Ends the program through the orderly exit.
+    virtual void EndProgram() = 0;
+};
+
+// A bitmap that PanoRenderToBitmap draws into; the program's is a toolkit image.
+class PanoBitmap {
+  public:
+    virtual ~PanoBitmap() = default;
+    // Makes it width x height at 2 (5-6-5), 3 (blue, green, red) or 4 bytes per pixel.
+    virtual bool SetFormat(int width, int height, int bytes) = 0;
+    virtual std::uint8_t* Row(int i) = 0;
+    virtual std::unique_ptr<PanoBitmap> NewBitmap() const = 0;
+    // White text in the viewer's font at `points`, on a transparent background.
+    virtual void TextExtent(const std::string& text, int points, int& width, int& height) = 0;
+    virtual void DrawText(int x, int y, const std::string& text, int points) = 0;
+    // Stretches `source` onto the whole of this bitmap.
+    virtual void StretchFrom(PanoBitmap& source) = 0;
+};
+
+// The mark stamped on copied and printed views.
+inline constexpr char kDefaultViewMarkText[] = "Rondavue panorama (c) 2002 Tarnwick Software Ltd";
+
+struct PanoSizeState {
+    int width = 0;
+    int height = 0;
+    RadiusTable radius;
+    ViewTable table;
+};
+
+// The engine's state; one instance serves the program (Pano()), tests make their own.
+class PanoEngine {
+  public:
+    PanoEngine();
+    ~PanoEngine();
+    PanoEngine(const PanoEngine&) = delete;
+    PanoEngine& operator=(const PanoEngine&) = delete;
+
+    // Wiring. Without services the engine can render but not load files (fill colours
+    // still load).
+    void SetServices(PanoLoadServices* services) { services_ = services; }
+    PanoLoadServices* Services() const { return services_; }
+    using DisplayFactory = std::function<std::unique_ptr<PanoDisplay>()>;
+    void SetDisplayFactory(DisplayFactory factory) { displayFactory_ = std::move(factory); }
+    // Called whenever TiltLimitState changes.
+    std::function<void(int state)> onTiltLimitState;
+
+    // ---- set-up and loading ----
+    void PanoInit(PanoWindow window, int width, int height);
+    void PanoSetStartFile(const std::string& path);
+    // path nullptr: reload the current name. fillColour 0xRRGGBB, 0 reads the file.
+    bool PanoLoad(const char* path, std::uint32_t fillColour = 0, int view = kNoView);
+    void PanoPreload(int view);
+    void PanoCancelPreload(bool wait);
+    void PanoFinishLoad(bool onWorker);
+    void PanoShutdown();
+    // The load steps, as the worker runs them.
+    void RunLoadSteps(bool onWorker);
+
+    // ---- view ----
+    int PanoTurn(int angle, bool toNearest);
+    bool PanoTilt(int angle, bool force);
+    void PanoCentreHeading();
+    bool PanoCentreTilt();
+    bool PanoZoomBy(int numerator, int denominator);
+    bool PanoSetZoom(int fieldOfView);
+    int ZoomLimitState() const;
+    bool PanoResetLimits(bool newPanorama);
+    bool PanoSetupDisplay(PanoWindow window, int width, int height, bool test);
+    void PanoClientSize(int& width, int& height) const {
+        width = clientWidth;
+        height = clientHeight;
+    }
+    // Builders of a size's tables, each making what it depends on first.
+    void BuildRows(int size);
+    void BuildColumns(int size);
+
+    // ---- rendering ----
+    // The ladder for the screen depth, with the vector levels disabled when the processor
+    // has no vector unit.
+    void ChooseQualityLadder(int depth, bool vectorUnit);
+    const QualityLadder& Ladder() const;
+    bool LadderChosen() const { return ladderBytes_ != 0; }
+    bool PanoRender(int size, bool noPresent);
+    bool PanoPresent(int size);
+    bool PanoRenderToBitmap(PanoBitmap& bitmap, int width, int height);
+
+    // ---- state ----
+    // Buffers and the panorama in them.
+    PanoBuffer buffers[2];
+    int rowsAllocated = 0;
+    int rowPitch = PanoBuffer::kPitch;
+    int panoWidth = 0;  // W; 0 when no panorama is loaded
+    int panoHeight = 0;
+    int currentBuffer = 0;
+    std::atomic<int> fillBuffer{0};
+    std::string currentName;
+    std::string nextName;
+    bool namesAllocated = false;
+    int panoDepth = 0;     // screen depth the current panorama was packed for
+    int screenDepth = 32;  // the screen's depth now, set by the viewer
+    std::uint32_t fillColour = 0;
+    std::atomic<int> loadError{kPanoLoadOk};
+    std::atomic<int> loadedWidth{0};
+    std::atomic<int> loadedHeight{0};
+    std::atomic<int> PanoPreloadingIndex{-1};
+    std::atomic<int> PanoPreloadedIndex{-1};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> foregroundLoad{false};
+    std::atomic<bool> workerRunning{false};
+    std::unique_ptr<PanoDisplay> display;
+    PanoWindow window = nullptr;
+    int MemoryClass = 0;
+    std::unique_ptr<DitherTable> dither;
+    bool engineStarted = false;
+
+    // View state.
+    int Heading = 0;                      // sixteenth columns, a multiple of 8
+    int Tilt = 0;                         // sixteenth rows
+    int FieldOfView = kStartFieldOfView;  // hundredths of a degree
+    int FovMin = 0;
+    int FovMax = 0;
+    int TiltMin = 0;
+    int TiltMax = 0;
+    int TiltLimitState = 0;
+    int reportedTiltLimitState = -1;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    double focal = 0;  // F, sixteenth pixels of the window
+    AngleTable angles;
+    PanoSizeState sizes[kRenderSizes];
+
+    // Quality.
+    int StillQuality = 7;
+    int SpinQuality = 5;
+    int TiltQuality = 2;
+    int lastRenderedSize = -1;
+    VectorIsa isa = BestVectorIsa();
+    std::string ViewMarkText = kDefaultViewMarkText;
+
+  private:
+    void InvalidateViews(bool radius);
+    void RecomputeTiltLimitState();
+    ViewGeometry Geometry() const;
+    bool RunRenderer(int bytes, int filter, std::uint8_t* const* rows, int width, int height,
+                     int size);
+    void RunLoadGrowing();
+    bool GrowBuffers(int height);
+    void StartLoadWorker();
+    void WaitWhile(const std::function<bool()>& busy, int limitMs);
+
+    PanoLoadServices* services_ = nullptr;
+    DisplayFactory displayFactory_;
+    QualityLadder ladders_[3];
+    int ladderBytes_ = 0;  // 0: no ladder chosen yet
+    std::atomic<unsigned> workerSerial_{0};
+};
+
+// The program's engine: the installed one, else a process-wide instance.
+PanoEngine& Pano();
+void InstallPanoEngine(PanoEngine* engine);
+
+// Converts hundredths of a degree to sixteenth columns of a panorama W wide.
+constexpr int HundredthsToSixteenths(int a, int panoWidth) {
+    return static_cast<int>(static_cast<std::int64_t>(a) * panoWidth * 16 / 36000);
+}
+
+}  // namespace tourview

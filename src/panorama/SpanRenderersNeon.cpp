@@ -1,0 +1,9 @@
+#include "SpanVector.h"
+
+namespace tourview {
+
+SpanRenderer FindNeonRenderer(int /*bytes*/, SpanFilter /*filter*/) {
+    return nullptr;
+}
+
+}  // namespace tourview
