@@ -48,6 +48,9 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<ScrambledSource*>(cinfo->src);
     std::size_t count = std::fread(src->buffer, 1, kRefillBytes, src->file);
     if (count == 0) {
+        // A read that fails (a disc taken out) is an error the user may retry; only the end
+        // of the file gets the lenient treatment.
+        if (std::ferror(src->file)) ERREXIT(cinfo, JERR_FILE_READ);
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         // A premature end is a warning; an end-of-image marker (not scrambled, and not
         // drawing on the key stream) lets the decoder finish what it has.

@@ -1,0 +1,1 @@
+// placeholder while the decode tests settle
