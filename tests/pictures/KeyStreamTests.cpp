@@ -106,7 +106,9 @@ TEST(Scrambler, IsItsOwnInverse) {
         const std::string plain(noise.begin(), noise.begin() + std::ptrdiff_t(size));
         std::string bytes = plain;
         ScrambleBytes("K/KA/P017.JPG", bytes);
-        if (size >= 4095) EXPECT_NE(bytes, plain) << size;
+        if (size >= 4095) {
+            EXPECT_NE(bytes, plain) << size;
+        }
         ScrambleBytes("P017.JPG", bytes);  // only the name after the folder counts
         EXPECT_EQ(bytes, plain) << size;
     }
