@@ -27,15 +27,15 @@ inline std::uint32_t SourceRowOf(std::uint32_t entry) {
 }
 
 // Nearest and half-pixel decide once per view whether any right position can reach the
-// wrap limit: the outermost entries of the first, middle and last rows carry the largest
-// offsets (offsets grow outwards, and the row extremes are at the top or bottom).
+// wrap limit. Offsets grow outwards, so each row's outermost entry is its largest; every
+// row's is read (for the builders' tables the first, middle or last row holds the largest,
+// but a few hundred loads a frame buy a decision that holds for any table).
 inline bool FastPath(const SpanJob& job, std::int32_t rounding) {
     const int hw = job.width / 2;
-    const int rows[3] = {0, job.height / 2, job.height - 1};
     std::uint32_t largest = 0;
-    for (int row : rows) {
-        const std::uint32_t o =
-            OffsetOf(job.viewTable[static_cast<std::size_t>(row) * hw + (hw - 1)]);
+    const std::uint32_t* outer = job.viewTable + (hw - 1);
+    for (int row = 0; row < job.height; ++row, outer += hw) {
+        const std::uint32_t o = OffsetOf(*outer);
         if (o > largest) largest = o;
     }
     return static_cast<std::int64_t>(largest) + job.heading + rounding < kWrapLimit;

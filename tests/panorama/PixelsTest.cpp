@@ -1,0 +1,77 @@
+// Packed pixel forms, the dither and the buffer's repeated row start.
+#include <gtest/gtest.h>
+
+#include "PanoPixels.h"
+
+namespace tourview {
+namespace {
+
+TEST(PackedPixel, HalvedFormOfBlackAndWhite) {
+    EXPECT_EQ(PackHalved(0, 0, 0), 0u);
+    EXPECT_EQ(PackHalved(255, 255, 255), 0x007F7F7Fu);
+    // Channels land in their own bytes: blue low, red high.
+    EXPECT_EQ(PackHalved(255, 0, 0), 0x007F0000u);
+    EXPECT_EQ(PackHalved(0, 0, 255), 0x0000007Fu);
+    EXPECT_EQ(PackHalved(1, 2, 3), 0x00010102u);  // (v + 1) >> 1
+}
+
+TEST(PackedPixel, SpreadWhiteFillsEachFieldWithoutCarry) {
+    DitherTable dither;
+    // Whatever the dither adds, white saturates at 248 and each field holds 31.
+    for (int i = 0; i < 400; ++i) {
+        const PackedPixel p = PackPixel(16, 255, 255, 255, &dither);
+        EXPECT_EQ(p, kSpreadMask);
+        EXPECT_EQ(p & 0x1F, 31u);
+        EXPECT_EQ((p >> 11) & 0x1F, 31u);
+        EXPECT_EQ((p >> 23) & 0x1F, 31u);
+        EXPECT_EQ(FoldSpread(p), 0xFFDFu);  // 5-6-5 white with the lowest green bit 0
+    }
+    EXPECT_EQ(PackPixel(16, 0, 0, 0, nullptr), 0u);
+}
+
+TEST(PackedPixel, SpreadFieldsAndDitherOrder) {
+    // Red, green, blue take d1, d2, d3 in that order.
+    DitherTable dither(7);
+    const int d1 = dither.At(0), d2 = dither.At(1), d3 = dither.At(2);
+    const PackedPixel p = PackPixel(16, 100, 150, 200, &dither);
+    EXPECT_EQ((p >> 11) & 0x1F, static_cast<std::uint32_t>((100 + d1) >> 3));
+    EXPECT_EQ((p >> 23) & 0x1F, static_cast<std::uint32_t>((150 + d2) >> 3));
+    EXPECT_EQ(p & 0x1F, static_cast<std::uint32_t>((200 + d3) >> 3));
+    EXPECT_EQ(dither.Index(), 3);
+}
+
+TEST(DitherTable, ValuesOneToSevenAndWrapsAfterTheLastEntry) {
+    DitherTable dither;
+    int seen[8] = {};
+    for (int i = 0; i < DitherTable::kSize; ++i) {
+        const int v = dither.Next();
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 7);
+        ++seen[v];
+    }
+    for (int v = 1; v <= 7; ++v)
+        EXPECT_GT(seen[v], 60) << v;  // roughly uniform
+    EXPECT_EQ(dither.Index(), 0);
+    EXPECT_EQ(dither.Next(), dither.At(0));
+}
+
+TEST(PanoBuffer, RowsRepeatTheirStartUpToTheLastWord) {
+    PanoBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(3));
+    for (int width : {4095, 3880, 2048, 1000, 7}) {
+        PackedPixel* row = buffer.Row(1);
+        for (int j = 0; j < width; ++j)
+            row[j] = static_cast<PackedPixel>(j + 1);
+        buffer.RepeatRowStart(1, width);
+        for (int j = width; j < PanoBuffer::kPitch; ++j) {
+            ASSERT_EQ(row[j], static_cast<PackedPixel>(j % width + 1)) << width << " " << j;
+        }
+    }
+    // 4095 wide repeats exactly one word; the neighbouring row is untouched.
+    EXPECT_EQ(buffer.Row(1)[4095], buffer.Row(1)[0]);
+    EXPECT_EQ(buffer.Row(2)[0], 0u);
+    EXPECT_EQ(buffer.Row(0)[4095], 0u);
+}
+
+}  // namespace
+}  // namespace tourview
