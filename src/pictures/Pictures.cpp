@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MessageBoxes.h"
 #include "PictureTexts.h"
@@ -99,36 +104,97 @@ int DecodePictureFile(const char* path, Bitmap& bitmap, const std::atomic<bool>&
 
 namespace {
 
-// Source bytes and weight of each destination column.
+// Source bytes and weights of each destination column.
 struct ColumnMap {
     std::vector<int> offset;            // byte offset of the left source pixel
     std::vector<std::uint16_t> weight;  // of the right source pixel, 0..255
 };
 
 // One source row blended across: a·(255 − fx) + fx·a' for every byte of the first DW − 1
-// destination pixels, kept unshifted (up to 65025) for the vertical blend.
-void BlendAcross(const std::uint8_t* src, const ColumnMap& map, int columns, std::uint16_t* out) {
-    for (int x = 0; x < columns; ++x, out += 3) {
+// destination pixels, kept unshifted (at most 65025) for the vertical blend. `out` has
+// room for one pixel more than it receives.
+void BlendAcross(const std::uint8_t* src, int srcBytes, const ColumnMap& map, int columns,
+                 std::uint16_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight source bytes a pixel: the pair a, a' and two spare bytes. The products fit in
+    // 16 bits because the two weights add up to 255.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x < columns; ++x) {
+        const int at = map.offset[static_cast<std::size_t>(x)];
+        if (at + 8 > srcBytes) break;  // the last pixels of the row: no bytes to spare
+        const int fx = map.weight[static_cast<std::size_t>(x)];
+        const int gx = 255 - fx;
+        std::uint64_t pair;
+        std::memcpy(&pair, src + at, sizeof pair);
+        const __m128i bytes =
+            _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(pair)), zero);
+        const __m128i weights = _mm_setr_epi16(
+            static_cast<short>(gx), static_cast<short>(gx), static_cast<short>(gx),
+            static_cast<short>(fx), static_cast<short>(fx), static_cast<short>(fx), 0, 0);
+        const __m128i products = _mm_mullo_epi16(bytes, weights);
+        const __m128i sums = _mm_add_epi16(products, _mm_srli_si128(products, 6));
+        // Lanes 0..2 are the pixel; lane 3 is overwritten by the next one.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 3), sums);
+    }
+#else
+    (void)srcBytes;
+#endif
+    for (; x < columns; ++x) {
         const std::uint8_t* p = src + map.offset[static_cast<std::size_t>(x)];
         const unsigned fx = map.weight[static_cast<std::size_t>(x)];
         const unsigned gx = 255 - fx;
-        out[0] = static_cast<std::uint16_t>(p[0] * gx + p[3] * fx);
-        out[1] = static_cast<std::uint16_t>(p[1] * gx + p[4] * fx);
-        out[2] = static_cast<std::uint16_t>(p[2] * gx + p[5] * fx);
+        std::uint16_t* o = out + x * 3;
+        o[0] = static_cast<std::uint16_t>(p[0] * gx + p[3] * fx);
+        o[1] = static_cast<std::uint16_t>(p[1] * gx + p[4] * fx);
+        o[2] = static_cast<std::uint16_t>(p[2] * gx + p[5] * fx);
     }
 }
 
-// Two rows blended across, down: (top·(255 − fy) + bottom·fy) >> 16.
+// Two rows blended across, blended down: (top·(255 − fy) + bottom·fy) >> 16.
 void BlendDown(const std::uint16_t* top, const std::uint16_t* bottom, unsigned fy, int count,
                std::uint8_t* out) {
     const unsigned gy = 255 - fy;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // The 32-bit sum's top half, from 16-bit halves: the high products plus the carry out
+    // of the low ones.
+    const __m128i wTop = _mm_set1_epi16(static_cast<short>(gy));
+    const __m128i wBottom = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto blend8 = [&](int at) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at));
+        const __m128i lowT = _mm_mullo_epi16(t, wTop);
+        const __m128i lowSum = _mm_add_epi16(lowT, _mm_mullo_epi16(b, wBottom));
+        const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(t, wTop), _mm_mulhi_epu16(b, wBottom));
+        // carry: lowSum < lowT, unsigned
+        const __m128i carry =
+            _mm_cmplt_epi16(_mm_xor_si128(lowSum, bias), _mm_xor_si128(lowT, bias));
+        return _mm_sub_epi16(high, carry);
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i packed = _mm_packus_epi16(blend8(i), blend8(i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < count; ++i) {
         out[i] = static_cast<std::uint8_t>((top[i] * gy + bottom[i] * fy) >> 16);
     }
 }
 
 void ShiftDown(const std::uint16_t* row, int count, std::uint8_t* out) {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a =
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), 8);
+        const __m128i b =
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < count; ++i)
         out[i] = static_cast<std::uint8_t>(row[i] >> 8);
 }
 
@@ -166,15 +232,15 @@ bool ResamplePicture(Bitmap* destination, const Bitmap* source) {
 
     // Blended-across rows are kept for the two source rows last used: consecutive
     // destination rows mostly share them.
-    std::vector<std::uint16_t> across[2] = {std::vector<std::uint16_t>(std::size_t(bytes)),
-                                            std::vector<std::uint16_t>(std::size_t(bytes))};
+    std::vector<std::uint16_t> across[2] = {std::vector<std::uint16_t>(std::size_t(bytes) + 4),
+                                            std::vector<std::uint16_t>(std::size_t(bytes) + 4)};
     int acrossRow[2] = {-1, -1};
     auto rowAcross = [&](int s, int keep) -> const std::uint16_t* {
         for (int i = 0; i < 2; ++i) {
             if (acrossRow[i] == s) return across[i].data();
         }
         const int slot = acrossRow[0] == keep ? 1 : 0;
-        BlendAcross(source->Row(s), map, columns, across[slot].data());
+        BlendAcross(source->Row(s), w * 3, map, columns, across[slot].data());
         acrossRow[slot] = s;
         return across[slot].data();
     };
