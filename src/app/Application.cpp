@@ -110,14 +110,24 @@ void TourviewApp::WireHooks() {
     hooks.terminateApplication = [](int code) { QCoreApplication::exit(code); };
 }
 
+AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
+    switch (id) {
+        case WindowId::StartWin:
+            startWin_ = std::make_unique<TTwStartWin>(stage_->pos());
+            return startWin_.get();
+        case WindowId::HomeWin:
+            homeWin_ = std::make_unique<TTwHomeWin>(stage_.get());
+            return homeWin_.get();
+        default:
+            return nullptr;  // not built yet
+    }
+}
+
 bool TourviewApp::Start() {
-    // Creation order: start window, control screen, then the later windows as they join.
-    startWin_ = std::make_unique<TTwStartWin>(stage_->pos());
-    shell_->Windows.Set(WindowId::StartWin, startWin_.get());
-    if (shell_->Quitting) return false;
-    homeWin_ = std::make_unique<TTwHomeWin>(stage_.get());
-    shell_->Windows.Set(WindowId::HomeWin, homeWin_.get());
-    if (shell_->Quitting) return false;
+    for (WindowId id : kWindowCreationOrder) {
+        shell_->Windows.Set(id, CreateAppWindow(id));
+        if (shell_->Quitting) return false;  // a fatal check: nothing is shown
+    }
 
     QTimer::singleShot(0, startWin_.get(), [this] {
         if (!shell_->Quitting) startWin_->show();

@@ -21,9 +21,9 @@ class TTwStartWin;
 class TTwHomeWin;
 
 struct AppOptions {
-    QString dataFolder;   // --data DIR
-    QSize screen;         // --screen WxH; empty: the whole primary screen
-    QString screenshot;   // --screenshot FILE: save the first screen, then end
+    QString dataFolder;  // --data DIR
+    QSize screen;        // --screen WxH; empty: the whole primary screen
+    QString screenshot;  // --screenshot FILE: save the first screen, then end
     int screenshotDelayMs = 700;
 };
 
@@ -31,7 +31,7 @@ struct AppOptions {
 std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error);
 
 class TourviewApp {
-public:
+  public:
     // `facts` and `registry` may be fakes; the real ones are used when null.
     TourviewApp(AppOptions options, std::string programPath, SystemFacts* facts = nullptr,
                 Registry* registry = nullptr);
@@ -47,8 +47,9 @@ public:
     TTwStartWin* StartWin() const { return startWin_.get(); }
     TTwHomeWin* HomeWin() const { return homeWin_.get(); }
 
-private:
+  private:
     void WireHooks();
+    AppWindow* CreateAppWindow(WindowId id);
     void PollForScreenshot();
 
     AppOptions options_;

@@ -49,6 +49,8 @@ void TTwHomeWin::LayoutControlScreen() {
     CloseBtn->setGeometry(env.ScaleX(700), env.ScaleY(556), env.ScaleX(84), env.ScaleY(30));
 }
 
-void TTwHomeWin::CloseBtnClick() { ConfirmExit(); }
+void TTwHomeWin::CloseBtnClick() {
+    ConfirmExit();
+}
 
 }  // namespace tourview

@@ -13,7 +13,7 @@ namespace tourview {
 
 class TTwHomeWin : public Form<QWidget> {
     Q_OBJECT
-public:
+  public:
     explicit TTwHomeWin(Stage* stage);
 
     // The four options restored from and saved to the settings store.
@@ -22,7 +22,7 @@ public:
     QLabel* TitleLabel = nullptr;
     QPushButton* CloseBtn = nullptr;
 
-private:
+  private:
     void FormCreate();
     void LayoutControlScreen();
     void CloseBtnClick();

@@ -144,8 +144,7 @@ void TTwStartWin::paintEvent(QPaintEvent*) {
     font.setBold(true);
     p.setFont(font);
     p.setPen(kDarkBlue);
-    p.drawText(QRectF(0, band.bottom(), r.width(), r.height() * 0.26), Qt::AlignCenter,
-               "Rondavue");
+    p.drawText(QRectF(0, band.bottom(), r.width(), r.height() * 0.26), Qt::AlignCenter, "Rondavue");
     font.setBold(false);
     font.setPixelSize(qMax(9, height() / 14));
     p.setFont(font);

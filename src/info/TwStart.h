@@ -13,7 +13,7 @@ namespace tourview {
 
 class TTwStartWin : public Form<QWidget> {
     Q_OBJECT
-public:
+  public:
     // `origin`: the screen's top-left corner on the desktop (the stage's, with --screen).
     explicit TTwStartWin(QPoint origin);
 
@@ -27,13 +27,13 @@ public:
     QTimer JingleEndTimer;
     static constexpr int kJingleLengthMs = 3000;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void FormShow();
     void InitTimerTimer();
     void StartAnimTimerTimer();

@@ -8,7 +8,7 @@
 namespace tourview {
 
 class InstanceLock {
-public:
+  public:
     enum class Result { Acquired, AlreadyHeld, Failed };
 
     InstanceLock() = default;
@@ -27,7 +27,7 @@ public:
     // True when some other open of the lock holds it (another process, as Setup asks).
     static bool HeldElsewhere(std::string_view name);
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -27,9 +27,12 @@ bool MessageBoxesPrinted() {
 
 MsgResult UnattendedAnswer(MsgButtons buttons) {
     switch (buttons) {
-        case MsgButtons::Ok: return MsgResult::Ok;
-        case MsgButtons::RetryCancel: return MsgResult::Cancel;
-        case MsgButtons::YesNo: return MsgResult::No;
+        case MsgButtons::Ok:
+            return MsgResult::Ok;
+        case MsgButtons::RetryCancel:
+            return MsgResult::Cancel;
+        case MsgButtons::YesNo:
+            return MsgResult::No;
     }
     return MsgResult::Ok;
 }

@@ -16,7 +16,9 @@ namespace tourview {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool ValidName(std::string_view s) {
     for (char c : s) {
@@ -29,13 +31,26 @@ void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                out += c;
         }
     }
     out += '"';
@@ -55,13 +70,26 @@ bool ReadQuoted(std::string_view text, size_t& pos, std::string& out) {
         }
         if (pos >= text.size()) return false;
         switch (text[pos++]) {
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case '0': out += '\0'; break;
-            default: return false;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:
+                return false;
         }
     }
     return false;
@@ -72,10 +100,14 @@ bool ParseHex32(std::string_view s, std::uint32_t& value) {
     std::uint32_t v = 0;
     for (char c : s) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         v = (v << 4) | static_cast<std::uint32_t>(d);
     }
     value = v;
@@ -183,7 +215,8 @@ std::optional<HiveData> HiveData::Parse(std::string_view text) {
             parents.push_back(key.substr(0, i));
         }
     }
-    for (auto& parent : parents) data.keys.try_emplace(std::move(parent));
+    for (auto& parent : parents)
+        data.keys.try_emplace(std::move(parent));
     return data;
 }
 
@@ -200,8 +233,10 @@ bool HiveFile::Store(const HiveData& data) const {
         case FileRead::Ok:
             if (!HiveData::Parse(old)) WriteFileAtomically(path_ + ".bad", old);
             break;
-        case FileRead::Missing: break;
-        case FileRead::Unreadable: return false;  // never replace what we cannot read
+        case FileRead::Missing:
+            break;
+        case FileRead::Unreadable:
+            return false;  // never replace what we cannot read
     }
     return WriteFileAtomically(path_, data.Serialise());
 }
@@ -226,7 +261,9 @@ Registry& Registry::Default() {
     return registry;
 }
 
-const std::string& Registry::HivePath(Hive hive) const { return File(hive).Path(); }
+const std::string& Registry::HivePath(Hive hive) const {
+    return File(hive).Path();
+}
 
 bool Registry::KeyExists(Hive hive, std::string_view key) const {
     std::string k = NormaliseKeyPath(key);
@@ -288,8 +325,7 @@ std::optional<RegValue> Registry::ReadValue(Hive hive, std::string_view key,
     return valueIt->second;
 }
 
-bool Registry::WriteValue(Hive hive, std::string_view key, std::string_view name,
-                          RegValue value) {
+bool Registry::WriteValue(Hive hive, std::string_view key, std::string_view name, RegValue value) {
     std::string k = NormaliseKeyPath(key);
     if (k.empty() || !ValidName(name)) return false;
     HiveData data = File(hive).Load();

@@ -40,7 +40,7 @@ struct HiveData {
 
 // One hive backed by one file.
 class HiveFile {
-public:
+  public:
     explicit HiveFile(std::string path) : path_(std::move(path)) {}
 
     const std::string& Path() const { return path_; }
@@ -50,12 +50,12 @@ public:
     // "<path>.bad" so that nothing the user had is silently thrown away.
     bool Store(const HiveData& data) const;
 
-private:
+  private:
     std::string path_;
 };
 
 class Registry {
-public:
+  public:
     Registry(std::string machineHivePath, std::string userHivePath);
 
     // Hive locations from the environment: TOURVIEW_MACHINE_HIVE and TOURVIEW_USER_HIVE name
@@ -73,17 +73,14 @@ public:
     bool DeleteKey(Hive hive, std::string_view key);
     bool KeyHasSubkeys(Hive hive, std::string_view key) const;
 
-    std::optional<RegValue> ReadValue(Hive hive, std::string_view key,
-                                      std::string_view name) const;
+    std::optional<RegValue> ReadValue(Hive hive, std::string_view key, std::string_view name) const;
     // Writes into an existing key; fails when the key does not exist or the hive cannot
     // be written.
     bool WriteValue(Hive hive, std::string_view key, std::string_view name, RegValue value);
     bool DeleteValue(Hive hive, std::string_view key, std::string_view name);
 
-private:
-    const HiveFile& File(Hive hive) const {
-        return hive == Hive::LocalMachine ? machine_ : user_;
-    }
+  private:
+    const HiveFile& File(Hive hive) const { return hive == Hive::LocalMachine ? machine_ : user_; }
     HiveFile machine_;
     HiveFile user_;
 };

@@ -29,7 +29,7 @@ struct ScreenFacts {
 };
 
 class SystemFacts {
-public:
+  public:
     virtual ~SystemFacts() = default;
     virtual std::uint64_t TotalPhysicalMemory() = 0;
     virtual ScreenFacts Screen() = 0;
@@ -41,7 +41,7 @@ public:
 // The real machine. The screen is not the kernel's to tell: the windowing side sets it
 // once it knows the stage (or the --screen size).
 class HostSystemFacts : public SystemFacts {
-public:
+  public:
     std::uint64_t TotalPhysicalMemory() override;
     ScreenFacts Screen() override { return screen_; }
     OsVersion Version() override;
@@ -49,7 +49,7 @@ public:
 
     void SetScreen(const ScreenFacts& screen) { screen_ = screen; }
 
-private:
+  private:
     ScreenFacts screen_;
 };
 

@@ -30,16 +30,16 @@ enum class WindowId {
 inline constexpr std::size_t kWindowCount = 13;
 
 inline constexpr std::array<WindowId, kWindowCount> kWindowCreationOrder = {
-    WindowId::StartWin, WindowId::HomeWin,     WindowId::Explore,  WindowId::MapWin,
-    WindowId::MapKey,   WindowId::London,      WindowId::ShowWin,  WindowId::ExitInfoDlg,
-    WindowId::AnimWin,  WindowId::HelpWin,     WindowId::AboutBox, WindowId::PanoViewWin,
+    WindowId::StartWin,   WindowId::HomeWin, WindowId::Explore,  WindowId::MapWin,
+    WindowId::MapKey,     WindowId::London,  WindowId::ShowWin,  WindowId::ExitInfoDlg,
+    WindowId::AnimWin,    WindowId::HelpWin, WindowId::AboutBox, WindowId::PanoViewWin,
     WindowId::UpgradeBox,
 };
 
 const char* WindowClassName(WindowId id);
 
 class AppWindow {
-public:
+  public:
     virtual ~AppWindow() = default;
     virtual void ShowWindow() = 0;
     virtual void HideWindow() = 0;
@@ -58,7 +58,7 @@ public:
 };
 
 class AppWindows {
-public:
+  public:
     AppWindow* Get(WindowId id) const { return slots_[static_cast<std::size_t>(id)]; }
     void Set(WindowId id, AppWindow* window) { slots_[static_cast<std::size_t>(id)] = window; }
     bool Visible(WindowId id) const {
@@ -66,7 +66,7 @@ public:
         return w != nullptr && w->IsWindowVisible();
     }
 
-private:
+  private:
     std::array<AppWindow*, kWindowCount> slots_{};
 };
 

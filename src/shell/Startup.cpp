@@ -26,7 +26,9 @@ AppShell& Shell() {
     return *installedShell;
 }
 
-void InstallShell(AppShell* shell) { installedShell = shell; }
+void InstallShell(AppShell* shell) {
+    installedShell = shell;
+}
 
 bool FileReadable(const std::string& path, bool /*quietCriticalErrors*/) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -94,8 +96,7 @@ void AppShell::RunStartupChecks() {
     env.memoryMB = static_cast<int>(totalMemory / 1'048'576);
     env.lowMemory = totalMemory < (env.isNT ? kLowMemoryNtBytes : kLowMemory9xBytes);
     if (totalMemory <= kLowMemoryWarningBytes) {
-        ShowMessageBox(texts::kLowMemory, texts::kWarningCaption, MsgButtons::Ok,
-                       MsgIcon::Warning);
+        ShowMessageBox(texts::kLowMemory, texts::kWarningCaption, MsgButtons::Ok, MsgIcon::Warning);
     }
 
     DataFolder = services_.dataFolder.empty() ? FolderOfProgram(services_.programPath)
@@ -138,12 +139,13 @@ void AppShell::RunSecondStage() {
 
 void AppShell::RestoreApplication() {
     if (!RestoreHandlerInstalled || Quitting) return;
-    for (WindowId id : {WindowId::ExitInfoDlg, WindowId::MapWin, WindowId::MapKey,
-                        WindowId::London, WindowId::PanoViewWin, WindowId::HelpWin,
-                        WindowId::AboutBox, WindowId::UpgradeBox}) {
+    for (WindowId id :
+         {WindowId::ExitInfoDlg, WindowId::MapWin, WindowId::MapKey, WindowId::London,
+          WindowId::PanoViewWin, WindowId::HelpWin, WindowId::AboutBox, WindowId::UpgradeBox}) {
         if (AppWindow* w = Windows.Get(id)) w->BringToFront();
     }
-    if (Windows.Visible(WindowId::PanoViewWin)) Windows.Get(WindowId::PanoViewWin)->RestoreActivate();
+    if (Windows.Visible(WindowId::PanoViewWin))
+        Windows.Get(WindowId::PanoViewWin)->RestoreActivate();
     if (Windows.Visible(WindowId::Explore)) Windows.Get(WindowId::Explore)->RestoreActivate();
     if (Windows.Visible(WindowId::AboutBox)) Windows.Get(WindowId::AboutBox)->EndModalOk();
     if (Windows.Visible(WindowId::UpgradeBox)) Windows.Get(WindowId::UpgradeBox)->EndModalOk();

@@ -41,9 +41,7 @@ struct Environment {
     // Left edge of such an item: on a wide screen the design is centred in the extra width.
     int ShapeLeft(int x) const { return WideMargin() + ShapeX(x); }
     // Width of the unused band on each side of a wide screen's centred design.
-    int WideMargin() const {
-        return wideScreen ? (screenWidth - ScaleY(kDesignWidth)) / 2 : 0;
-    }
+    int WideMargin() const { return wideScreen ? (screenWidth - ScaleY(kDesignWidth)) / 2 : 0; }
 };
 
 // Which screen to show again when the user cancels the exit dialog.
@@ -82,7 +80,7 @@ struct ShellServices {
 };
 
 class AppShell {
-public:
+  public:
     explicit AppShell(ShellServices services);
 
     Environment env;
@@ -119,7 +117,7 @@ public:
     bool HoldsInstanceLock() const { return lock_.Held(); }
     SystemFacts& Facts() { return *services_.facts; }
 
-private:
+  private:
     void SetEnabledForExit(bool enabled);
 
     ShellServices services_;
@@ -131,10 +129,18 @@ private:
 AppShell& Shell();
 void InstallShell(AppShell* shell);
 
-inline void RunStartupChecks() { Shell().RunStartupChecks(); }
-inline std::string DataPath(std::string_view name) { return Shell().DataPath(name); }
-inline void Shutdown() { Shell().Shutdown(); }
-inline void ConfirmExit(int returnScreen = kReturnNone) { Shell().ConfirmExit(returnScreen); }
+inline void RunStartupChecks() {
+    Shell().RunStartupChecks();
+}
+inline std::string DataPath(std::string_view name) {
+    return Shell().DataPath(name);
+}
+inline void Shutdown() {
+    Shell().Shutdown();
+}
+inline void ConfirmExit(int returnScreen = kReturnNone) {
+    Shell().ConfirmExit(returnScreen);
+}
 inline void ShowWarningWithAppName(const std::string& text) {
     Shell().ShowWarningWithAppName(text);
 }

@@ -55,8 +55,7 @@ bool SettingsStore::ReadSettingText(std::string_view name, std::string& text,
            ReadText(Hive::LocalMachine, name, text, size);
 }
 
-bool SettingsStore::WriteSettingText(std::string_view name, std::string_view text,
-                                     bool alsoUser) {
+bool SettingsStore::WriteSettingText(std::string_view name, std::string_view text, bool alsoUser) {
     bool ok = registry_->WriteValue(Hive::LocalMachine, key_, name, std::string(text));
     if (alsoUser) ok = registry_->WriteValue(Hive::CurrentUser, key_, name, std::string(text));
     return ok;

@@ -14,22 +14,22 @@ namespace tourview {
 
 // Bits of the "StateBits" value; all clear by default.
 enum StateBit : std::uint32_t {
-    kNoHelpAtStartup = 1,      // "Don't show this at startup"
-    kMusicOff = 2,             // the slideshow "Music" box unchecked
-    kUserMusicChosen = 4,      // "&Music I Have Loaded" chosen
-    kScrollingTitles = 8,      // "Scrolling titles" chosen
-    kProductText = 16,         // "Product text" chosen
-    kWidePicturesOff = 32,     // pictures keep their proportions on a wide screen
-    kPanoramaHintsOff = 64,    // help hints on panoramas off
-    kSlowGraphicsWarned = 128, // user's copy only
-    kLowQualityWarned = 256,   // user's copy only
-    kStepRound = 512,          // panoramas step round instead of spinning
+    kNoHelpAtStartup = 1,       // "Don't show this at startup"
+    kMusicOff = 2,              // the slideshow "Music" box unchecked
+    kUserMusicChosen = 4,       // "&Music I Have Loaded" chosen
+    kScrollingTitles = 8,       // "Scrolling titles" chosen
+    kProductText = 16,          // "Product text" chosen
+    kWidePicturesOff = 32,      // pictures keep their proportions on a wide screen
+    kPanoramaHintsOff = 64,     // help hints on panoramas off
+    kSlowGraphicsWarned = 128,  // user's copy only
+    kLowQualityWarned = 256,    // user's copy only
+    kStepRound = 512,           // panoramas step round instead of spinning
 };
 
 inline constexpr char kStateBitsValue[] = "StateBits";
 
 class SettingsStore {
-public:
+  public:
     SettingsStore(Registry& registry, std::string key)
         : registry_(&registry), key_(std::move(key)) {}
 
@@ -42,7 +42,7 @@ public:
     bool ReadSettingText(std::string_view name, std::string& text, std::size_t size) const;
     bool WriteSettingText(std::string_view name, std::string_view text, bool alsoUser);
 
-private:
+  private:
     bool ReadStateBits(Hive hive, std::uint32_t& bits) const;
     bool ReadText(Hive hive, std::string_view name, std::string& text, std::size_t size) const;
     void WriteBitIn(Hive hive, std::uint32_t bit, bool on);

@@ -34,8 +34,7 @@ struct StartupGui : ::testing::Test {
         AppOptions options;
         options.dataFolder = QString::fromStdString(dir.File("data"));
         options.screen = screen;
-        return std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts,
-                                             &registry);
+        return std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts, &registry);
     }
 
     template <class Pred>

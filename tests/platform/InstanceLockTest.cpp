@@ -13,7 +13,7 @@ namespace {
 
 // A child process that holds the lock until killed.
 class LockHolder {
-public:
+  public:
     explicit LockHolder(const char* name) {
         int ready[2];
         if (::pipe(ready) != 0) return;
@@ -23,7 +23,8 @@ public:
             InstanceLock lock;
             char ok = lock.Acquire(name) == InstanceLock::Result::Acquired ? 'y' : 'n';
             if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-            for (;;) ::pause();
+            for (;;)
+                ::pause();
         }
         ::close(ready[1]);
         char answer = 0;
@@ -39,7 +40,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool acquired_ = false;
 };

@@ -36,8 +36,9 @@ TEST_F(RegistryTest, ValuesSurviveAFreshOpenWithTheirTypes) {
     EXPECT_EQ(again.ReadValue(Hive::CurrentUser, kKey, "Text"), RegValue(awkward));
     EXPECT_EQ(again.ReadValue(Hive::CurrentUser, kKey, "Empty"), RegValue(std::string()));
     // Keys and names compare without case, as the registry does.
-    EXPECT_EQ(again.ReadValue(Hive::CurrentUser, "software\\TARNWICK SOFTWARE LTD\\tarnwick "
-                                                 "rondavue demo 2.0\\2.0",
+    EXPECT_EQ(again.ReadValue(Hive::CurrentUser,
+                              "software\\TARNWICK SOFTWARE LTD\\tarnwick "
+                              "rondavue demo 2.0\\2.0",
                               "statebits"),
               RegValue(std::uint32_t{0x80000201}));
     // The other hive is a separate store.
@@ -73,11 +74,11 @@ TEST_F(RegistryTest, WritingNeedsAnExistingKeyAndDeletingNeedsAValue) {
 
 TEST_F(RegistryTest, CorruptHiveReadsEmptyAndIsKeptAsideWhenReplaced) {
     const std::vector<std::string> corrupt = {
-        "\"v\"=dword:00000001\n",                     // value before any key
-        "[K]\n\"v\"=dword:0001\n",                     // short number
-        "[K]\n\"v\"=\"unterminated\n",                 // broken text
-        "[K]\nv=\"no quotes on the name\"\n",          // bare name
-        "[K]\n\"v\"=\"bad escape \\q\"\n",             // unknown escape
+        "\"v\"=dword:00000001\n",                    // value before any key
+        "[K]\n\"v\"=dword:0001\n",                   // short number
+        "[K]\n\"v\"=\"unterminated\n",               // broken text
+        "[K]\nv=\"no quotes on the name\"\n",        // bare name
+        "[K]\n\"v\"=\"bad escape \\q\"\n",           // unknown escape
         std::string("\x89PNG\r\n\x1a\n\0\0\0", 11),  // not text at all
     };
     for (const auto& text : corrupt) {
@@ -130,7 +131,8 @@ TEST_F(RegistryTest, KilledWriterLeavesACompleteHive) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (std::uint32_t g = 1;; ++g) HiveFile(path).Store(version(g));
+            for (std::uint32_t g = 1;; ++g)
+                HiveFile(path).Store(version(g));
         }
         seed = seed * 1103515245 + 12345;
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + (seed >> 8) % 20000));
@@ -144,7 +146,8 @@ TEST_F(RegistryTest, KilledWriterLeavesACompleteHive) {
         const auto& values = parsed->keys.at("Big\\Key");
         ASSERT_EQ(values.size(), 4000u);
         const RegValue first = values.begin()->second;
-        for (const auto& [name, value] : values) ASSERT_EQ(value, first) << name;
+        for (const auto& [name, value] : values)
+            ASSERT_EQ(value, first) << name;
     }
 }
 

@@ -42,7 +42,7 @@ struct ShellFixture : ::testing::Test {
 
 // A window that writes what happens to it into a shared journal.
 class JournalWindow : public AppWindow {
-public:
+  public:
     JournalWindow(std::string name, std::vector<std::string>& journal)
         : name_(std::move(name)), journal_(journal) {}
 
@@ -50,8 +50,14 @@ public:
     MsgResult modalResult = MsgResult::Ok;
     std::function<void()> onSecondStage;
 
-    void ShowWindow() override { visible = true; Log("show"); }
-    void HideWindow() override { visible = false; Log("hide"); }
+    void ShowWindow() override {
+        visible = true;
+        Log("show");
+    }
+    void HideWindow() override {
+        visible = false;
+        Log("hide");
+    }
     void SetWindowEnabled(bool enabled) override { Log(enabled ? "enable" : "disable"); }
     bool IsWindowVisible() const override { return visible; }
     void BringToFront() override { Log("front"); }
@@ -66,7 +72,7 @@ public:
         return modalResult;
     }
 
-private:
+  private:
     void Log(const char* what) { journal_.push_back(name_ + " " + what); }
     std::string name_;
     std::vector<std::string>& journal_;

@@ -47,17 +47,29 @@ TEST_F(ShellWindows, ShutdownRunsItsStepsInOrderAndOnlyOnce) {
     const std::vector<std::string> expected = {
         "hints off",
         "options",
-        "TTwHelpWin hide", "TTwHelpWin disable",
-        "TTwAnimWin hide", "TTwAnimWin disable",
-        "TTwShowWin hide", "TTwShowWin disable",
-        "TMapKey hide", "TMapKey disable",
-        "TMapWin hide", "TMapWin disable",
-        "TTwLondon hide", "TTwLondon disable",
-        "TPanoViewWin hide", "TPanoViewWin disable",
-        "TTwExplore hide", "TTwExplore disable",
-        "TTwHomeWin hide", "TTwHomeWin disable",
+        "TTwHelpWin hide",
+        "TTwHelpWin disable",
+        "TTwAnimWin hide",
+        "TTwAnimWin disable",
+        "TTwShowWin hide",
+        "TTwShowWin disable",
+        "TMapKey hide",
+        "TMapKey disable",
+        "TMapWin hide",
+        "TMapWin disable",
+        "TTwLondon hide",
+        "TTwLondon disable",
+        "TPanoViewWin hide",
+        "TPanoViewWin disable",
+        "TTwExplore hide",
+        "TTwExplore disable",
+        "TTwHomeWin hide",
+        "TTwHomeWin disable",
         "TTwStartWin disable",
-        "release tiles", "close viewer", "release explore", "release table, lock held",
+        "release tiles",
+        "close viewer",
+        "release explore",
+        "release table, lock held",
         "terminate 0, lock free",
     };
     EXPECT_EQ(journal, expected);
@@ -101,12 +113,23 @@ TEST_F(ShellWindows, CancelledExitReturnsToTheScreenItCameFrom) {
         windows[WindowId::ExitInfoDlg]->modalResult = MsgResult::Cancel;
         shell->ConfirmExit(c.returnScreen);
         const std::vector<std::string> expected = {
-            "TTwHelpWin disable", "TTwShowWin disable", "TMapKey disable",
-            "TMapWin disable", "TPanoViewWin disable", "TTwExplore disable",
-            "TTwHomeWin disable", "TExitInfoDlg front", "TExitInfoDlg modal",
-            "TTwHelpWin enable", "TTwShowWin enable", "TMapKey enable",
-            "TMapWin enable", "TPanoViewWin enable", "TTwExplore enable",
-            "TTwHomeWin enable", c.shown,
+            "TTwHelpWin disable",
+            "TTwShowWin disable",
+            "TMapKey disable",
+            "TMapWin disable",
+            "TPanoViewWin disable",
+            "TTwExplore disable",
+            "TTwHomeWin disable",
+            "TExitInfoDlg front",
+            "TExitInfoDlg modal",
+            "TTwHelpWin enable",
+            "TTwShowWin enable",
+            "TMapKey enable",
+            "TMapWin enable",
+            "TPanoViewWin enable",
+            "TTwExplore enable",
+            "TTwHomeWin enable",
+            c.shown,
         };
         EXPECT_EQ(journal, expected);
         EXPECT_EQ(shell->ExitReturnScreen, kReturnNone);
@@ -123,15 +146,16 @@ TEST_F(ShellWindows, ConfirmedExitShutsDown) {
 
 TEST_F(ShellWindows, SecondStageInitialisesInOrderAndStopsWhenQuitting) {
     shell->RunSecondStage();
-    EXPECT_EQ(journal, (std::vector<std::string>{"TTwExplore init", "TMapWin init",
-                                                 "TMapKey init", "TTwLondon init",
-                                                 "TTwShowWin init", "TExitInfoDlg init"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"TTwExplore init", "TMapWin init", "TMapKey init",
+                                        "TTwLondon init", "TTwShowWin init", "TExitInfoDlg init"}));
     EXPECT_FALSE(shell->NotYetInitialised);
     EXPECT_TRUE(shell->RestoreHandlerInstalled);
 
     // A fatal error inside one step skips the rest and leaves start-up unfinished.
     auto fresh = NewShell();
-    for (WindowId id : kWindowCreationOrder) fresh->Windows.Set(id, windows[id].get());
+    for (WindowId id : kWindowCreationOrder)
+        fresh->Windows.Set(id, windows[id].get());
     windows[WindowId::MapWin]->onSecondStage = [&] { fresh->Shutdown(); };
     journal.clear();
     fresh->RunSecondStage();
@@ -151,10 +175,9 @@ TEST_F(ShellWindows, RestoreRaisesOverlaysThenReactivates) {
     windows[WindowId::UpgradeBox]->visible = false;
     shell->RestoreApplication();
     const std::vector<std::string> expected = {
-        "TExitInfoDlg front", "TMapWin front",     "TMapKey front",
-        "TTwLondon front",    "TPanoViewWin front", "TTwHelpWin front",
-        "TTwAboutBox front",  "TUpgradeBox front",  "TPanoViewWin activate",
-        "TTwExplore activate", "TTwAboutBox endmodal",
+        "TExitInfoDlg front",    "TMapWin front",       "TMapKey front",        "TTwLondon front",
+        "TPanoViewWin front",    "TTwHelpWin front",    "TTwAboutBox front",    "TUpgradeBox front",
+        "TPanoViewWin activate", "TTwExplore activate", "TTwAboutBox endmodal",
     };
     EXPECT_EQ(journal, expected);
 }
@@ -162,10 +185,11 @@ TEST_F(ShellWindows, RestoreRaisesOverlaysThenReactivates) {
 TEST_F(ShellWindows, PanoramaWarningsNameTheEngine) {
     shell->ShowWarningWithAppName("APPNAME runs slowly; APPNAME stays");
     shell->ShowWarningWithAppName("no name here");
-    EXPECT_EQ(boxes.Lines(),
-              (std::vector<std::string>{
-                  "Tarnwick Panorama Demo Warning: Tarnwick Panorama Demo runs slowly; APPNAME stays",
-                  "Tarnwick Panorama Demo Warning: no name here"}));
+    EXPECT_EQ(
+        boxes.Lines(),
+        (std::vector<std::string>{
+            "Tarnwick Panorama Demo Warning: Tarnwick Panorama Demo runs slowly; APPNAME stays",
+            "Tarnwick Panorama Demo Warning: no name here"}));
 }
 
 }  // namespace

@@ -67,12 +67,20 @@ TEST_F(StartupChecks, FailuresAndWarningsInTheirOrder) {
         {"8-bit colour", {800, 600, 8}, linux, plenty, {kWarn + texts::kTooFewColours}, false},
         {"15-bit colour", {800, 600, 15}, linux, plenty, {kWarn + texts::kTooFewColours}, false},
         {"16-bit colour", {800, 600, 16}, linux, plenty, {}, false},
-        {"unknown platform", {800, 600, 8}, other, 1000,
-         {kWarn + texts::kTooFewColours, kErr + texts::kWrongPlatform}, true},
+        {"unknown platform",
+         {800, 600, 8},
+         other,
+         1000,
+         {kWarn + texts::kTooFewColours, kErr + texts::kWrongPlatform},
+         true},
         {"56 MB exactly", {800, 600, 32}, linux, 58'720'256, {kWarn + texts::kLowMemory}, false},
         {"56 MB and a byte", {800, 600, 32}, linux, 58'720'257, {}, false},
-        {"poor colour and memory", {800, 600, 8}, linux, 1000,
-         {kWarn + texts::kTooFewColours, kWarn + texts::kLowMemory}, false},
+        {"poor colour and memory",
+         {800, 600, 8},
+         linux,
+         1000,
+         {kWarn + texts::kTooFewColours, kWarn + texts::kLowMemory},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,7 +157,8 @@ TEST_F(StartupChecks, SecondCopyStopsWithoutTouchingAnySetting) {
         InstanceLock lock;
         char ok = lock.Acquire(texts::kInstanceMutexName) == InstanceLock::Result::Acquired;
         if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     char ok = 0;
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);

@@ -54,7 +54,8 @@ MessageBoxRecorder::~MessageBoxRecorder() {
 
 std::vector<std::string> MessageBoxRecorder::Lines() const {
     std::vector<std::string> lines;
-    for (const auto& b : boxes) lines.push_back(b.caption + ": " + b.text);
+    for (const auto& b : boxes)
+        lines.push_back(b.caption + ": " + b.text);
     return lines;
 }
 

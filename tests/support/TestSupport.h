@@ -14,7 +14,7 @@ namespace tourview::test {
 
 // A fresh folder under $TMPDIR, removed with everything in it on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -25,13 +25,13 @@ public:
     void Write(const std::string& name, const std::string& contents) const;
     std::string Read(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // A machine as the test describes it; by default one that passes every check.
 class FakeSystemFacts : public SystemFacts {
-public:
+  public:
     std::uint64_t memory = 512ull * 1024 * 1024;
     ScreenFacts screen{1024, 768, 32};
     OsVersion version{OsFamily::Linux, 6, 1, 0, "6.1.0-test"};
@@ -45,7 +45,7 @@ public:
 
 // Records every box and beep while alive; answers boxes from a script (then OK/Cancel/No).
 class MessageBoxRecorder {
-public:
+  public:
     MessageBoxRecorder();
     ~MessageBoxRecorder();
 
@@ -56,7 +56,7 @@ public:
     // "caption: text" of each box, in order.
     std::vector<std::string> Lines() const;
 
-private:
+  private:
     MessageBoxHandler previousBoxes_;
     BeepHandler previousBeep_;
 };

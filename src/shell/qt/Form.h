@@ -11,7 +11,7 @@ namespace tourview {
 
 template <class Widget = QWidget>
 class Form : public Widget, public AppWindow {
-public:
+  public:
     using Widget::Widget;
 
     // Makes this form a page of the stage.
@@ -35,7 +35,7 @@ public:
     bool IsWindowVisible() const override { return this->isVisible(); }
     void BringToFront() override { this->raise(); }
 
-private:
+  private:
     Stage* stage_ = nullptr;
 };
 

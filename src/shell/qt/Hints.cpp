@@ -10,11 +10,11 @@ namespace tourview {
 namespace {
 
 class HintFilter : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool on = true;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!on && event->type() == QEvent::ToolTip) return true;
         return QObject::eventFilter(watched, event);
@@ -37,6 +37,8 @@ void SetApplicationHints(bool on) {
     if (!on) QToolTip::hideText();
 }
 
-bool ApplicationHintsOn() { return Filter()->on; }
+bool ApplicationHintsOn() {
+    return Filter()->on;
+}
 
 }  // namespace tourview

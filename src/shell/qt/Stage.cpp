@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QTimer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 namespace tourview {
@@ -14,8 +14,10 @@ Stage::Stage(QSize size, bool windowed) : QWidget(nullptr), size_(size), windowe
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kDarkBlue);
     setPalette(pal);
-    if (windowed_) setFixedSize(size_);
-    else resize(size_);
+    if (windowed_)
+        setFixedSize(size_);
+    else
+        resize(size_);
 }
 
 void Stage::AddPage(QWidget* page) {
@@ -32,8 +34,10 @@ void Stage::ShowPage(QWidget* page) {
     page->show();
     page->lower();  // overlays stay above every page
     if (!isVisible()) {
-        if (windowed_) show();
-        else showFullScreen();
+        if (windowed_)
+            show();
+        else
+            showFullScreen();
     }
     raise();
     activateWindow();

@@ -17,7 +17,7 @@ inline const QColor kDarkBlue(0, 40, 64);
 
 class Stage : public QWidget {
     Q_OBJECT
-public:
+  public:
     // windowed: a window of exactly `size` (--screen); otherwise full screen.
     Stage(QSize size, bool windowed);
 
@@ -34,12 +34,12 @@ public:
     // path) instead of closing the stage.
     void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QSize size_;
     bool windowed_;
     QWidget* current_ = nullptr;
