@@ -3,6 +3,7 @@
 // every view's text (strnlen of title and caption), the floor any text search pays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -44,7 +45,9 @@ PlaceTable& BigTable() {
             p.x = static_cast<int>(random() % 3072);
             p.y = static_cast<int>(random() % 4864);
             ViewDescription v;
-            v.caption = Words(random, 18 + static_cast<int>(random() % 10), true) + ".";
+            v.caption = Words(random, 16 + static_cast<int>(random() % 10), true);
+            v.caption.resize(std::min<std::size_t>(v.caption.size(), 150));  // room for the title
+            v.caption += ".";
             v.topics1 = 1u << (random() % 32);
             v.panorama = random() % 4 == 0;
             v.year = 1000 + static_cast<int>(random() % 1100);

@@ -32,7 +32,7 @@ class MemorySource : public TableSource {
     explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::size_t Read(void* into, std::size_t n) override {
         const std::size_t got = std::min(n, bytes_.size() - at_);
-        std::memcpy(into, bytes_.data() + at_, got);
+        if (got > 0) std::memcpy(into, bytes_.data() + at_, got);
         at_ += got;
         return got;
     }
@@ -154,7 +154,9 @@ bool ParseCoastOrder(PlaceTable& t, std::string_view bytes) {
     if (count < 0 || count > t.PlaceCount) return false;
     if (bytes.size() != 4 + 2 * static_cast<std::size_t>(count)) return false;
     t.CoastOrder.resize(static_cast<std::size_t>(count));
-    std::memcpy(t.CoastOrder.data(), bytes.data() + 4, 2 * static_cast<std::size_t>(count));
+    if (count > 0) {
+        std::memcpy(t.CoastOrder.data(), bytes.data() + 4, 2 * static_cast<std::size_t>(count));
+    }
     std::vector<bool> seen(static_cast<std::size_t>(t.PlaceCount), false);
     for (std::int16_t p : t.CoastOrder) {
         if (p < 0 || p >= t.PlaceCount || seen[static_cast<std::size_t>(p)]) return false;
@@ -230,6 +232,7 @@ void PlaceTable::CreateSelections() {
     foundSet = {};
     foundSet.FoundSetId = id;
     foundSet.links.assign(static_cast<std::size_t>(PlaceCount), FoundSetLinks{});
+    foundSet.placeHits.assign(static_cast<std::size_t>(PlaceCount), 0);
     showList = {};
     showList.links.assign(static_cast<std::size_t>(PlaceCount), ShowLinks{});
 }

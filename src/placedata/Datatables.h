@@ -144,6 +144,7 @@ struct FoundSet {
     int tailNS = -1;
     int FoundSetId = 0;  // bumped by every search, timeline and tour
     bool IsCoastTour = false;
+    std::vector<std::uint8_t> placeHits;  // the rebuild's scratch, one per place
 };
 
 struct ShowLinks {

@@ -7,55 +7,54 @@
 
 namespace tourview::detail {
 
-// Visits all places (or only the current members, when onlyMembers) north to south, and
-// their views (or only the already found ones, when onlyMembers). Returns the number of
-// member places; FinishFoundSet has run.
+// Tests all views (or, when onlyMembers, only the found views of the current members)
+// and rebuilds the north-to-south list from the places with a found view. Returns the
+// number of member places; FinishFoundSet has run.
+//
+// The views are tested in file order rather than place by place: the groups follow the
+// alphabet while the places run north to south, and walking the records in place order
+// would jump about the whole view array. The outcome does not depend on the order.
 template <class ViewTest>
 int RebuildFoundSet(PlaceTable& t, bool onlyMembers, ViewTest&& test) {
+    constexpr std::uint8_t kHit = 1;
+    constexpr std::uint8_t kPanoramaHit = 2;
+    constexpr std::uint8_t kMember = 4;
     FoundSet& fs = t.foundSet;
-    for (PlaceRecord& place : t.places) {
-        place.placeFlags = static_cast<std::uint8_t>(place.placeFlags & ~kPlaceFoundPanorama);
+    std::uint8_t* hits = fs.placeHits.data();
+    for (int p = 0; p < t.PlaceCount; ++p) {
+        hits[p] = onlyMembers && t.IsFoundPlace(p) ? kMember : 0;
+    }
+
+    for (ViewRecord& view : t.views) {
+        std::uint8_t& hit = hits[view.place];
+        if (onlyMembers && (!(hit & kMember) || !view.Found())) continue;
+        const bool found = test(view);
+        view.SetFound(found);
+        if (found) hit |= view.IsPanorama() ? kHit | kPanoramaHit : kHit;
     }
 
     int head = -1;
     int last = -1;
     int count = 0;
-    int p = onlyMembers ? fs.headNS : (t.PlaceCount > 0 ? 0 : -1);
-    while (p != -1) {
+    for (int p = 0; p < t.PlaceCount; ++p) {
+        PlaceRecord& place = t.places[static_cast<std::size_t>(p)];
         FoundSetLinks& links = fs.links[static_cast<std::size_t>(p)];
-        // Read the next place before this one's links are rewritten.
-        const int next = onlyMembers ? links.nextNS : (p + 1 < t.PlaceCount ? p + 1 : -1);
-
-        bool anyFound = false;
-        bool panoramaFound = false;
-        const ViewRange range = t.ViewsOfPlace(p);
-        for (int v = range.first; v < range.end; ++v) {
-            ViewRecord& view = t.views[static_cast<std::size_t>(v)];
-            if (onlyMembers && !view.Found()) continue;
-            const bool found = test(view);
-            view.SetFound(found);
-            if (found) {
-                anyFound = true;
-                panoramaFound = panoramaFound || view.IsPanorama();
-            }
-        }
-
-        if (anyFound) {
-            PlaceRecord& place = t.places[static_cast<std::size_t>(p)];
-            if (panoramaFound) place.placeFlags |= kPlaceFoundPanorama;
-            links.prevNS = static_cast<std::int16_t>(last);
-            links.nextNS = -1;
-            if (last != -1) {
-                fs.links[static_cast<std::size_t>(last)].nextNS = static_cast<std::int16_t>(p);
-            } else {
-                head = p;
-            }
-            last = p;
-            ++count;
-        } else {
+        place.placeFlags =
+            static_cast<std::uint8_t>((place.placeFlags & ~kPlaceFoundPanorama) |
+                                      (hits[p] & kPanoramaHit ? kPlaceFoundPanorama : 0));
+        if (!(hits[p] & kHit)) {
             links.prevNS = links.nextNS = -1;
+            continue;
         }
-        p = next;
+        links.prevNS = static_cast<std::int16_t>(last);
+        links.nextNS = -1;
+        if (last != -1) {
+            fs.links[static_cast<std::size_t>(last)].nextNS = static_cast<std::int16_t>(p);
+        } else {
+            head = p;
+        }
+        last = p;
+        ++count;
     }
     fs.headNS = head;
     fs.tailNS = last;

@@ -38,6 +38,7 @@ bool FitsInt16(int v) {
 
 template <class T>
 void AppendRaw(std::string& out, const T* data, std::size_t count, bool scrambled) {
+    if (count == 0) return;
     const std::size_t at = out.size();
     out.append(reinterpret_cast<const char*>(data), count * sizeof(T));
     if (scrambled) {

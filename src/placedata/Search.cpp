@@ -2,9 +2,15 @@
 // both pairs required), four matchers (substring or whole word, with or without case),
 // and the found-set rebuild.
 //
-// Each pattern is found with Horspool's skip over the view's bytes, case folded through
-// the skip table itself, so a search over the largest table stays a few milliseconds.
+// Each pattern is found by a sixteen-wide filter on its first and last bytes, then
+// Horspool's skip over the rest, so a search over the largest table stays within a few
+// milliseconds. Both give exactly the answer of trying every position.
+#include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Datatables.h"
 #include "FoundSetBuild.h"
@@ -27,6 +33,9 @@ constexpr bool IsWordChar(unsigned char c) {
 struct Pattern {
     std::string text;
     std::array<std::uint8_t, 256> shift{};  // by the raw byte under the window's last place
+    // The first and last bytes as the block filter compares them: a letter of a
+    // case-folding search is compared with bit 5 forced on, so both cases meet it.
+    unsigned char firstKey = 0, firstOr = 0, lastKey = 0, lastOr = 0;
 
     void Prepare(bool foldCase) {
         const std::size_t m = text.size();
@@ -42,6 +51,13 @@ struct Pattern {
                                                : static_cast<unsigned char>(c);
             shift[static_cast<std::size_t>(c)] = folded[key];
         }
+        auto keyOf = [foldCase](unsigned char c, unsigned char& key, unsigned char& orBits) {
+            const bool letter = foldCase && c >= 'A' && c <= 'Z';
+            orBits = letter ? 0x20 : 0;
+            key = static_cast<unsigned char>(c | orBits);
+        };
+        keyOf(static_cast<unsigned char>(text.front()), firstKey, firstOr);
+        keyOf(static_cast<unsigned char>(text.back()), lastKey, lastOr);
     }
 };
 
@@ -50,24 +66,51 @@ unsigned char Fold(unsigned char c) {
     return kFold ? UpperAscii(c) : c;
 }
 
+// Whether t occurs at position i of s (as a whole word when kWholeWord).
+template <bool kFold, bool kWholeWord>
+bool MatchesAt(const unsigned char* s, std::size_t n, std::size_t i, const Pattern& t) {
+    const std::size_t m = t.text.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(t.text.data());
+    for (std::size_t k = 0; k < m; ++k) {
+        if (Fold<kFold>(s[i + k]) != p[k]) return false;
+    }
+    return !kWholeWord ||
+           ((i == 0 || !IsWordChar(s[i - 1])) && (i + m == n || !IsWordChar(s[i + m])));
+}
+
 // Whether t occurs in s (as a whole word when kWholeWord); every position is tried.
+// Sixteen positions at a time are filtered on their first and last bytes while both
+// loads stay inside s; Horspool's skip does the rest.
 template <bool kFold, bool kWholeWord>
 bool Matches(const unsigned char* s, std::size_t n, const Pattern& t) {
     const std::size_t m = t.text.size();
     if (m > n) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(t.text.data());
-    const unsigned char last = p[m - 1];
-    for (std::size_t i = 0; i + m <= n;) {
-        const unsigned char c = s[i + m - 1];
-        if (Fold<kFold>(c) == last) {
-            std::size_t k = 0;
-            while (k + 1 < m && Fold<kFold>(s[i + k]) == p[k])
-                ++k;
-            if (k + 1 >= m && (!kWholeWord || ((i == 0 || !IsWordChar(s[i - 1])) &&
-                                               (i + m == n || !IsWordChar(s[i + m]))))) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i firstKey = _mm_set1_epi8(static_cast<char>(t.firstKey));
+    const __m128i firstOr = _mm_set1_epi8(static_cast<char>(t.firstOr));
+    const __m128i lastKey = _mm_set1_epi8(static_cast<char>(t.lastKey));
+    const __m128i lastOr = _mm_set1_epi8(static_cast<char>(t.lastOr));
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), firstOr);
+        const __m128i b =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1)), lastOr);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, firstKey), _mm_cmpeq_epi8(b, lastKey))));
+        while (mask != 0) {
+            if (MatchesAt<kFold, kWholeWord>(
+                    s, n, i + static_cast<std::size_t>(__builtin_ctz(mask)), t)) {
                 return true;
             }
+            mask &= mask - 1;
         }
+    }
+#endif
+    const unsigned char last = reinterpret_cast<const unsigned char*>(t.text.data())[m - 1];
+    while (i + m <= n) {
+        const unsigned char c = s[i + m - 1];
+        if (Fold<kFold>(c) == last && MatchesAt<kFold, kWholeWord>(s, n, i, t)) return true;
         i += t.shift[c];
     }
     return false;

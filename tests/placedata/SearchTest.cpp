@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "TableFixtures.h"
 
@@ -210,6 +211,74 @@ TEST_F(SearchTest, FoundPanoramaBitFollowsTheFoundViews) {
     EXPECT_FALSE(table.HasPanorama(corfe, true));
     EXPECT_TRUE(table.HasPanorama(windsor, true));
     EXPECT_TRUE(table.HasPanorama(corfe, false));
+}
+
+// Every position tried one by one, as the matching rules read.
+bool ReferenceMatch(std::string_view s, const std::string& t, bool fold, bool whole) {
+    auto up = [fold](char c) {
+        return fold && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    };
+    auto word = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    };
+    for (std::size_t i = 0; i + t.size() <= s.size(); ++i) {
+        bool same = true;
+        for (std::size_t k = 0; k < t.size() && same; ++k)
+            same = up(s[i + k]) == t[k];
+        if (!same) continue;
+        if (!whole ||
+            ((i == 0 || !word(s[i - 1])) && (i + t.size() == s.size() || !word(s[i + t.size()])))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SearchMatcherTest, AgreesWithTryingEveryPosition) {
+    // A small alphabet of letters in both cases, separators and a byte above 127, so that
+    // near misses, repeats and word edges are common in long and short texts alike.
+    const char alphabet[] = {'a', 'A', 'b', 'B', 'z', ' ', ',', '1', '@', '`', '\xe9'};
+    std::mt19937 random(5);
+    auto text = [&](std::size_t length) {
+        std::string s;
+        for (std::size_t i = 0; i < length; ++i)
+            s += alphabet[random() % sizeof alphabet];
+        return s;
+    };
+    PlaceTableWriter w;
+    for (int p = 0; p < 60; ++p) {
+        std::vector<ViewDescription> views;
+        for (int v = 0; v < 4; ++v)
+            views.push_back(Still(text(random() % 150)));
+        w.AddPlace(
+            MakePlace("P" + std::to_string(p), 1000 + p, 1000 + p, views, text(random() % 40)));
+    }
+    PlaceTable t;
+    LoadOrFail(t, w);
+    for (int round = 0; round < 400; ++round) {
+        SearchRequest r;
+        r.texts[0] = text(1 + random() % 4);
+        if (r.texts[0].find_first_not_of(' ') == std::string::npos) continue;
+        r.caseSensitive = random() % 2;
+        r.wholeWords = random() % 2;
+        r.titlesOnly = random() % 4 == 0;
+        std::string pattern = r.texts[0];
+        pattern.erase(0, pattern.find_first_not_of(' '));
+        pattern.erase(pattern.find_last_not_of(' ') + 1);
+        if (!r.caseSensitive) {
+            for (char& c : pattern)
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        }
+        t.RunSearch(r);
+        for (const ViewRecord& v : t.views) {
+            const bool expected =
+                ReferenceMatch(v.Title(), pattern, !r.caseSensitive, r.wholeWords) ||
+                (!r.titlesOnly &&
+                 ReferenceMatch(v.Caption(), pattern, !r.caseSensitive, r.wholeWords));
+            ASSERT_EQ(v.Found(), expected) << "pattern \"" << pattern << "\" in \"" << v.Title()
+                                           << "\" / \"" << v.Caption() << "\"";
+        }
+    }
 }
 
 }  // namespace
