@@ -1,0 +1,53 @@
+// The engine wired to the rest of the program: files decoded by the one JPEG decoder
+// through the unscrambling source, the picture cache's pause protocol, the background-open
+// worker, the data folder and the shell's orderly exit.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "Panorama.h"
+
+namespace tourview {
+
+// A panorama file through the program's JPEG decoder: unscrambled with the key stream the
+// loader seeded just before.
+class JpegPanoSource : public PanoRowSource {
+  public:
+    ~JpegPanoSource() override { Close(); }
+    bool Open(const std::string& path) override;
+    bool Begin() override;
+    int ImageWidth() const override;
+    int ImageHeight() const override;
+    bool ReadRow(std::uint8_t* rgb) override;
+    bool End(bool allRowsRead) override;
+    void Close() override;
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+class ProgramPanoServices : public PanoLoadServices {
+  public:
+    std::uint64_t TotalPhysicalMemory() override;
+    PanoRowSource& Source() override { return source_; }
+    void SeedKeyStream(const std::string& path) override;
+    void PausePictureLoading(bool wait) override;
+    bool ResumePictureLoading() override;
+    std::string ViewPath(int view) override;
+    void StartWorker(std::function<void()> work, std::function<void()> done) override;
+    void ProcessPendingUiWork() override;
+    void SleepMs(int ms) override;
+    void ShowBusyCursor() override;
+    void RestoreCursor() override;
+    void EndProgram() override;
+
+  private:
+    JpegPanoSource source_;
+};
+
+// Gives Pano() the program's services and lets the picture cache hand panorama views to
+// it. Called once at start-up.
+void InstallPanoProgramServices();
+
+}  // namespace tourview

@@ -1,0 +1,249 @@
+#include "Ddrawdisplay.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <chrono>
+#include <thread>
+
+namespace tourview {
+
+// The primary surface: a child covering the viewer's client area that paints the strips
+// of the surface being presented. Mouse events pass through to the viewer.
+class PrimarySurface : public QWidget {
+  public:
+    PrimarySurface(QWidget* window, DDrawDisplay* display) : QWidget(window), display_(display) {
+        setObjectName("PrimarySurface");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(window->rect());
+        show();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (display_->presentSize_ < 0) {
+            painter.fillRect(rect(), Qt::black);
+            return;
+        }
+        display_->PaintStrips(painter, display_->presentFirst_, display_->presentLast_);
+    }
+
+  private:
+    DDrawDisplay* display_;
+};
+
+namespace {
+
+QImage::Format FormatFor(int bytes) {
+    switch (bytes) {
+        case 2: return QImage::Format_RGB16;
+        case 3: return QImage::Format_BGR888;
+        default: return QImage::Format_RGB32;
+    }
+}
+
+int RefreshPeriodMs() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen != nullptr ? screen->refreshRate() : 60.0;
+    return rate >= 20.0 && rate <= 500.0 ? static_cast<int>(1000.0 / rate + 0.5) : 16;
+}
+
+}  // namespace
+
+DDrawDisplay::DDrawDisplay(int bitsPerPixel, int screenHeight)
+    : bytes_(bitsPerPixel <= 16 ? 2 : bitsPerPixel == 24 ? 3 : 4),
+      format_(FormatFor(bytes_)),
+      screenHeight_(screenHeight),
+      sixthOfScreen_(screenHeight / 6) {
+    beam.scanLine = [](int& line) {
+        line = 0;
+        return static_cast<int>(kDisplayNotImplemented);
+    };
+    beam.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    beam.verticalBlank = [] {
+        // No vertical-blank interrupt on the raster path: wait for the next refresh
+        // boundary of the screen's clock.
+        using namespace std::chrono;
+        const auto period = milliseconds(RefreshPeriodMs());
+        const auto now = steady_clock::now().time_since_epoch();
+        std::this_thread::sleep_for(period - duration_cast<milliseconds>(now) % period);
+        return static_cast<int>(kDisplayOk);
+    };
+}
+
+DDrawDisplay::~DDrawDisplay() { ReleaseAll(); }
+
+void DDrawDisplay::ClientSize(PanoWindow window, int& width, int& height) {
+    auto* widget = static_cast<QWidget*>(window);
+    width = widget != nullptr ? widget->width() : 0;
+    height = widget != nullptr ? widget->height() : 0;
+}
+
+bool DDrawDisplay::CreateSurfaces(PanoWindow window, bool test, int w1, int h1, int w2, int h2) {
+    ReleaseAll();
+    auto* widget = static_cast<QWidget*>(window);
+    if (widget == nullptr) return false;
+
+    int widths[3] = {widget->width(), w1, w2};
+    int heights[3] = {widget->height(), h1, h2};
+    if (test) {
+        for (int s = 0; s < 3; ++s) {
+            widths[s] = w1;
+            heights[s] = h1;
+        }
+    }
+    const int count = test ? 1 : 3;
+    for (int s = 0; s < count; ++s) {
+        if (widths[s] <= 0 || heights[s] <= 0) continue;  // a surface of no size stays absent
+        QImage image(widths[s], heights[s], format_);
+        if (image.isNull()) {
+            ReleaseAll();
+            return false;
+        }
+        image.fill(0);
+        surfaces_[s].image = std::move(image);
+        surfaces_[s].locked = false;
+    }
+    window_ = widget;
+    primary_ = new PrimarySurface(widget, this);
+    windowed_ = true;
+    count_ = count;
+    UpdateScreenRects();
+    return true;
+}
+
+void DDrawDisplay::UpdateScreenRects() {
+    if (window_ == nullptr) return;
+    if (primary_ != nullptr) primary_->setGeometry(window_->rect());
+    // Strips are in screen coordinates, where the beam is.
+    client_ = QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size());
+    for (int s = 0; s < 3; ++s) {
+        const int w = surfaces_[s].image.width(), h = surfaces_[s].image.height();
+        if (w == 0 || h == 0) continue;
+        for (int k = 0; k < 4; ++k) sourceStrips_[s][k] = QRect(0, (h / 4) * k, w, h / 4);
+    }
+    const int a = client_.height() / 4;
+    for (int k = 0; k < 4; ++k) {
+        screenStrips_[k] = QRect(client_.left(), client_.top() + a * k, client_.width(), a);
+    }
+}
+
+int DDrawDisplay::SurfaceReady(int size) {
+    if (size < 0 || size >= count_ || surfaces_[size].image.isNull()) return 0;
+    return 1;  // raster blits finish before Present returns
+}
+
+std::uint8_t* DDrawDisplay::LockSurface(int size, std::uint8_t** rows) {
+    if (size < 0 || size >= count_ || rows == nullptr) return nullptr;
+    Surface& surface = surfaces_[size];
+    if (surface.image.isNull() || surface.locked) return nullptr;
+    surface.locked = true;
+    std::uint8_t* first = surface.image.bits();
+    const qsizetype pitch = surface.image.bytesPerLine();
+    for (int i = 0; i < surface.image.height(); ++i) rows[i] = first + pitch * i;
+    return first;
+}
+
+bool DDrawDisplay::UnlockSurface(int size) {
+    if (size < 0 || size >= count_ || surfaces_[size].image.isNull() || !surfaces_[size].locked) {
+        return false;
+    }
+    surfaces_[size].locked = false;
+    return true;
+}
+
+int DDrawDisplay::SurfaceWidth(int size) const {
+    return size < 0 || size > 2 ? 0 : surfaces_[size].image.width();
+}
+
+int DDrawDisplay::SurfaceHeight(int size) const {
+    return size < 0 || size > 2 ? 0 : surfaces_[size].image.height();
+}
+
+int DDrawDisplay::ScanLine(int& line) {
+    const int result = beam.scanLine(line);
+    if (result == kDisplayVerticalBlank) line = 10000;
+    return result;
+}
+
+void DDrawDisplay::WaitBeamInStrip(const QRect& strip) {
+    const int t = strip.top(), u = strip.top() + strip.height();
+    int line = 0;
+    if (ScanLine(line) == kDisplayNotImplemented) return;
+    if (t > screenHeight_ - 10 || u < 10) {
+        WaitVerticalBlank();
+        return;
+    }
+    while (t < line && line < u) {  // already inside: let it leave
+        beam.sleep(5);
+        ScanLine(line);
+    }
+    while (line < t || line >= u) {
+        if (u <= line && line < 10000) beam.sleep(5);
+        else if (line >= 10000 || u - line > sixthOfScreen_) beam.sleep(1);
+        ScanLine(line);
+    }
+}
+
+void DDrawDisplay::WaitBeamLeaveStrip(const QRect& strip) {
+    const int t = strip.top(), u = strip.top() + strip.height();
+    int line = 0;
+    if (ScanLine(line) == kDisplayNotImplemented) return;
+    while (t < line && line < u) ScanLine(line);
+}
+
+void DDrawDisplay::PaintStrips(QPainter& painter, int first, int last) {
+    const QImage& image = surfaces_[presentSize_].image;
+    if (image.isNull()) return;
+    for (int k = first; k <= last; ++k) {
+        // Nearest-neighbour stretch, as a blitter does.
+        painter.drawImage(screenStrips_[k].translated(-client_.topLeft()), image,
+                          sourceStrips_[presentSize_][k]);
+    }
+}
+
+bool DDrawDisplay::Present(int size) {
+    if (size < 0 || size >= count_ || primary_ == nullptr || surfaces_[size].image.isNull()) {
+        return false;
+    }
+    presentSize_ = size;
+    WaitBeamInStrip(screenStrips_[3]);
+    presentFirst_ = 0;
+    presentLast_ = 2;
+    const QPoint local = -client_.topLeft();
+    primary_->repaint(screenStrips_[0].united(screenStrips_[2]).translated(local));
+    WaitBeamLeaveStrip(screenStrips_[3]);
+    presentFirst_ = 3;
+    presentLast_ = 3;
+    primary_->repaint(screenStrips_[3].translated(local));
+    presentFirst_ = 0;
+    presentLast_ = 3;  // a later expose repaints the whole frame
+    return true;
+}
+
+int DDrawDisplay::WaitVerticalBlank() {
+    if (window_ == nullptr) return kDisplayWasStillDrawing;
+    int result;
+    do {
+        result = beam.verticalBlank();
+    } while (result == kDisplayWasStillDrawing);
+    return result;
+}
+
+bool DDrawDisplay::RestoreSurfaces() { return true; }  // raster surfaces are never lost
+
+void DDrawDisplay::ReleaseAll() {
+    for (int s = 2; s >= 0; --s) surfaces_[s] = Surface{};
+    delete primary_.data();
+    primary_ = nullptr;
+    window_ = nullptr;
+    count_ = 0;
+    presentSize_ = -1;
+}
+
+}  // namespace tourview
