@@ -41,9 +41,12 @@ namespace {
 
 QImage::Format FormatFor(int bytes) {
     switch (bytes) {
-        case 2: return QImage::Format_RGB16;
-        case 3: return QImage::Format_BGR888;
-        default: return QImage::Format_RGB32;
+        case 2:
+            return QImage::Format_RGB16;
+        case 3:
+            return QImage::Format_BGR888;
+        default:
+            return QImage::Format_RGB32;
     }
 }
 
@@ -56,7 +59,9 @@ int RefreshPeriodMs() {
 }  // namespace
 
 DDrawDisplay::DDrawDisplay(int bitsPerPixel, int screenHeight)
-    : bytes_(bitsPerPixel <= 16 ? 2 : bitsPerPixel == 24 ? 3 : 4),
+    : bytes_(bitsPerPixel <= 16   ? 2
+             : bitsPerPixel == 24 ? 3
+                                  : 4),
       format_(FormatFor(bytes_)),
       screenHeight_(screenHeight),
       sixthOfScreen_(screenHeight / 6) {
@@ -76,7 +81,9 @@ DDrawDisplay::DDrawDisplay(int bitsPerPixel, int screenHeight)
     };
 }
 
-DDrawDisplay::~DDrawDisplay() { ReleaseAll(); }
+DDrawDisplay::~DDrawDisplay() {
+    ReleaseAll();
+}
 
 void DDrawDisplay::ClientSize(PanoWindow window, int& width, int& height) {
     auto* widget = static_cast<QWidget*>(window);
@@ -125,7 +132,8 @@ void DDrawDisplay::UpdateScreenRects() {
     for (int s = 0; s < 3; ++s) {
         const int w = surfaces_[s].image.width(), h = surfaces_[s].image.height();
         if (w == 0 || h == 0) continue;
-        for (int k = 0; k < 4; ++k) sourceStrips_[s][k] = QRect(0, (h / 4) * k, w, h / 4);
+        for (int k = 0; k < 4; ++k)
+            sourceStrips_[s][k] = QRect(0, (h / 4) * k, w, h / 4);
     }
     const int a = client_.height() / 4;
     for (int k = 0; k < 4; ++k) {
@@ -145,7 +153,8 @@ std::uint8_t* DDrawDisplay::LockSurface(int size, std::uint8_t** rows) {
     surface.locked = true;
     std::uint8_t* first = surface.image.bits();
     const qsizetype pitch = surface.image.bytesPerLine();
-    for (int i = 0; i < surface.image.height(); ++i) rows[i] = first + pitch * i;
+    for (int i = 0; i < surface.image.height(); ++i)
+        rows[i] = first + pitch * i;
     return first;
 }
 
@@ -184,8 +193,10 @@ void DDrawDisplay::WaitBeamInStrip(const QRect& strip) {
         ScanLine(line);
     }
     while (line < t || line >= u) {
-        if (u <= line && line < 10000) beam.sleep(5);
-        else if (line >= 10000 || u - line > sixthOfScreen_) beam.sleep(1);
+        if (u <= line && line < 10000)
+            beam.sleep(5);
+        else if (line >= 10000 || u - line > sixthOfScreen_)
+            beam.sleep(1);
         ScanLine(line);
     }
 }
@@ -194,7 +205,8 @@ void DDrawDisplay::WaitBeamLeaveStrip(const QRect& strip) {
     const int t = strip.top(), u = strip.top() + strip.height();
     int line = 0;
     if (ScanLine(line) == kDisplayNotImplemented) return;
-    while (t < line && line < u) ScanLine(line);
+    while (t < line && line < u)
+        ScanLine(line);
 }
 
 void DDrawDisplay::PaintStrips(QPainter& painter, int first, int last) {
@@ -235,10 +247,13 @@ int DDrawDisplay::WaitVerticalBlank() {
     return result;
 }
 
-bool DDrawDisplay::RestoreSurfaces() { return true; }  // raster surfaces are never lost
+bool DDrawDisplay::RestoreSurfaces() {
+    return true;
+}  // raster surfaces are never lost
 
 void DDrawDisplay::ReleaseAll() {
-    for (int s = 2; s >= 0; --s) surfaces_[s] = Surface{};
+    for (int s = 2; s >= 0; --s)
+        surfaces_[s] = Surface{};
     delete primary_.data();
     primary_ = nullptr;
     window_ = nullptr;
