@@ -1,0 +1,62 @@
+#!/bin/sh
+# Runs every benchmark program in the build's bench/ folder with short runs and prints,
+# for each figure, its ratios against its anchors measured in the same run.
+#
+#   bench/compare.sh [BUILD_DIR] [FILTER]
+#
+# BUILD_DIR defaults to build/release; FILTER (a regular expression) is passed to each
+# program as --benchmark_filter.
+#
+# Naming convention (how a benchmark names its anchor): a benchmark's label holds one word
+# "vs=NAME" per anchor, NAME being the full name of another benchmark of the same program.
+# Anchors are by habit named "Anchor/..." and carry no "vs=" words of their own. Example:
+#   Render/4B_bilinear/1920x1080/avx2   label "vs=Anchor/RemapLinear/1920x1080 vs=Anchor/Memset/1920x1080"
+# The ratio printed is anchor time / this time on CPU time (above 1: faster than the
+# anchor). Absolute times drift on shared machines; ratios from one run hold.
+set -eu
+
+build=${1:-build/release}
+filter=${2:-}
+min_time=${BENCH_MIN_TIME:-0.2}
+dir="$build/bench"
+[ -d "$dir" ] || { echo "compare.sh: no $dir (build with -DTOURVIEW_BUILD_BENCH=ON)" >&2; exit 2; }
+
+status=0
+for prog in "$dir"/*; do
+    [ -f "$prog" ] && [ -x "$prog" ] || continue
+    out=$(mktemp)
+    set -- --benchmark_min_time="$min_time" --benchmark_format=json
+    [ -n "$filter" ] && set -- "$@" --benchmark_filter="$filter"
+    if ! "$prog" "$@" >"$out" 2>/dev/null; then
+        echo "== $(basename "$prog"): failed" >&2
+        status=1
+    fi
+    python3 - "$out" "$(basename "$prog")" <<'PY'
+import json, sys
+path, name = sys.argv[1], sys.argv[2]
+try:
+    data = json.load(open(path))
+except Exception as e:
+    print(f"== {name}: no results ({e})")
+    sys.exit(0)
+rows = [b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
+unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+times = {b["name"]: b["cpu_time"] * unit.get(b.get("time_unit", "ns"), 1e-6) for b in rows}
+print(f"== {name}")
+print(f"{'benchmark':48} {'cpu ms':>10}  ratios (anchor / this)")
+for b in rows:
+    words = b.get("label", "").split()
+    anchors = [w[3:] for w in words if w.startswith("vs=")]
+    note = " ".join(w for w in words if not w.startswith("vs="))
+    t = times[b["name"]]
+    parts = []
+    for a in anchors:
+        if a in times and t > 0:
+            parts.append(f"{times[a] / t:6.2f}x {a}")
+        else:
+            parts.append(f"   n/a {a}")
+    print(f"{b['name']:48} {t:10.3f}  {'; '.join(parts)} {note}".rstrip())
+PY
+    rm -f "$out"
+done
+exit $status
