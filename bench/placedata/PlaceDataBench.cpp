@@ -76,7 +76,40 @@ void BM_TextScanAnchor(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_TextScanAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextScanAnchor)->Name("Anchor/TextScan")->Unit(benchmark::kMillisecond);
+
+// One pass reading every view's year: the floor of any selection.
+void BM_ViewPassAnchor(benchmark::State& state) {
+    const PlaceTable& t = BigTable();
+    for (auto _ : state) {
+        int total = 0;
+        for (const ViewRecord& v : t.views)
+            total += v.year;
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ViewPassAnchor)->Name("Anchor/ViewPass")->Unit(benchmark::kMillisecond);
+
+// Every place's distance: what the row index and the pruning save.
+void BM_NearestExhaustiveAnchor(benchmark::State& state) {
+    const PlaceTable& t = BigTable();
+    int x = 1500, y = 2400;
+    for (auto _ : state) {
+        std::int64_t best = -1;
+        int result = -1;
+        for (int p = 0; p < t.PlaceCount; ++p) {
+            const std::int64_t dx = t.Place(p).x - x, dy = t.Place(p).y - y;
+            if (best == -1 || dx * dx + dy * dy < best) {
+                best = dx * dx + dy * dy;
+                result = p;
+            }
+        }
+        benchmark::DoNotOptimize(result);
+        x = (x + 37) % 3072;
+        y = (y + 53) % 4864;
+    }
+}
+BENCHMARK(BM_NearestExhaustiveAnchor)->Name("Anchor/NearestExhaustive");
 
 void Search(benchmark::State& state, const char* text, bool caseSensitive, bool wholeWords) {
     PlaceTable& t = BigTable();
@@ -88,6 +121,7 @@ void Search(benchmark::State& state, const char* text, bool caseSensitive, bool 
     for (auto _ : state)
         found = t.RunSearch(r);
     state.counters["places"] = found;
+    state.SetLabel("vs=Anchor/TextScan");
 }
 void BM_SearchSubstringNoCase(benchmark::State& s) {
     Search(s, "castle", false, false);
@@ -115,6 +149,7 @@ void BM_SearchTwoPairs(benchmark::State& state) {
     r.texts[3] = "ruin";
     for (auto _ : state)
         benchmark::DoNotOptimize(t.RunSearch(r));
+    state.SetLabel("vs=Anchor/TextScan");
 }
 BENCHMARK(BM_SearchTwoPairs)->Unit(benchmark::kMillisecond);
 
@@ -122,6 +157,7 @@ void BM_RunTimeline(benchmark::State& state) {
     PlaceTable& t = BigTable();
     for (auto _ : state)
         benchmark::DoNotOptimize(t.RunTimeline(1066, 1500));
+    state.SetLabel("vs=Anchor/ViewPass");
 }
 BENCHMARK(BM_RunTimeline)->Unit(benchmark::kMillisecond);
 
@@ -129,6 +165,7 @@ void BM_RunTour(benchmark::State& state) {
     PlaceTable& t = BigTable();
     for (auto _ : state)
         benchmark::DoNotOptimize(t.RunTourTag(4));
+    state.SetLabel("vs=Anchor/ViewPass");
 }
 BENCHMARK(BM_RunTour)->Unit(benchmark::kMillisecond);
 
@@ -143,6 +180,7 @@ void BM_NearestPlace(benchmark::State& state) {
         const auto& p = points[i++ & 4095];
         benchmark::DoNotOptimize(t.NearestPlace(p.first, p.second, -1));
     }
+    state.SetLabel("vs=Anchor/NearestExhaustive");
 }
 BENCHMARK(BM_NearestPlace);
 
@@ -156,6 +194,7 @@ void Step(benchmark::State& state) {
         benchmark::DoNotOptimize((t.*kStep)(p, within));
         p = (p + 7919) % kPlaces;
     }
+    state.SetLabel("vs=Anchor/NearestExhaustive");
 }
 void BM_StepNorth(benchmark::State& s) {
     Step<&PlaceTable::StepNorth>(s);
