@@ -159,17 +159,13 @@ void PanoEngine::RunLoadSteps(bool onWorker) {
                                             static_cast<int>(fillColour) & 0xFF, nullptr);
             std::fill(row, row + width, p);
         } else {
-            // Decode into the row's own memory, then pack from the last pixel back so
-            // that no byte is overwritten before it has been read.
+            // Decoded into the row's own memory and packed there.
             std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(row);
             if (!source->ReadRow(bytes)) {
                 ok = false;
                 break;
             }
-            for (int j = width - 1; j >= 0; --j) {
-                const std::uint8_t* px = bytes + 3 * j;
-                row[j] = PackPixel(depth, px[0], px[1], px[2], dither.get());
-            }
+            PackRowInPlace(row, width, depth, dither.get());
         }
         buffer.RepeatRowStart(i, width);
     }

@@ -75,6 +75,11 @@ inline PackedPixel PackPixel(int depth, int red, int green, int blue, DitherTabl
     return PackHalved(red, green, blue);
 }
 
+// Packs a row of 8-bit RGB held in the row's own memory (3 bytes a pixel from its start)
+// into packed words in place, from the last pixel back so that no byte is overwritten
+// before it is read. 16 bits draws three dither values per pixel in that order.
+void PackRowInPlace(PackedPixel* row, int width, int depth, DitherTable* dither);
+
 // Rows of packed pixels at a fixed pitch of 4096 words. Words W..4095 of each row repeat
 // the row's start so that a renderer may read up to word 4095 without wrapping.
 class PanoBuffer {

@@ -43,8 +43,8 @@ inline Positions PositionsOf(__m256i e, __m256i b, __m256i turn, __m256i roundin
     const __m256i r = _mm256_and_si256(e, _mm256_set1_epi32(0xFFFF));
     __m256i pr = _mm256_add_epi32(_mm256_add_epi32(b, o), rounding);
     __m256i pl = _mm256_add_epi32(_mm256_sub_epi32(b, o), rounding);
-    pr = _mm256_sub_epi32(pr, _mm256_and_si256(
-                                  _mm256_cmpgt_epi32(pr, _mm256_set1_epi32(kWrapLimit - 1)), turn));
+    pr = _mm256_sub_epi32(
+        pr, _mm256_and_si256(_mm256_cmpgt_epi32(pr, _mm256_set1_epi32(kWrapLimit - 1)), turn));
     pl = _mm256_add_epi32(pl, _mm256_and_si256(_mm256_srai_epi32(pl, 31), turn));
     return {pr, pl, r};
 }
@@ -58,8 +58,7 @@ template <int Bytes>
 inline void Store8(std::uint8_t* row, int xr, int xl, __m256i right, __m256i left) {
     if constexpr (Bytes == 4) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xr), right);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xl),
-                            Reverse(left));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xl), Reverse(left));
     } else if constexpr (Bytes == 2) {
         const __m256i mask = _mm256_set1_epi32(0xFFFF);
         const auto fold = [&](__m256i v) {
@@ -72,9 +71,9 @@ inline void Store8(std::uint8_t* row, int xr, int xl, __m256i right, __m256i lef
                          _mm256_extracti128_si256(packed, 1));
     } else {
         // Three bytes: squeeze each 128-bit half to 12 bytes, then place the halves.
-        const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1,
-                                                 -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14,
-                                                 -1, -1, -1, -1);
+        const __m256i squeeze =
+            _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                             6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
         alignas(32) std::uint8_t r[32], l[32];
         _mm256_store_si256(reinterpret_cast<__m256i*>(r), _mm256_shuffle_epi8(right, squeeze));
         _mm256_store_si256(reinterpret_cast<__m256i*>(l),
@@ -113,7 +112,8 @@ inline void ScalarEntry(const SpanJob& job, const std::uint32_t* base, std::uint
         const std::int32_t pr = WrapRight(b + o, c);
         const std::int32_t pl = WrapLeft(b - o, c);
         const std::uint32_t row = r >> 4;
-        const std::uint32_t below = row + 1 < static_cast<std::uint32_t>(job.srcHeight) ? row + 1 : row;
+        const std::uint32_t below =
+            row + 1 < static_cast<std::uint32_t>(job.srcHeight) ? row + 1 : row;
         const std::uint32_t* bottom = base + (static_cast<std::size_t>(below) << kPitchShift);
         const std::int32_t cr = pr >> 4, cl = pl >> 4;
         Put<Bytes>(right, BilinearValue<Bytes>(top[cr], top[cr + 1], bottom[cr], bottom[cr + 1],
@@ -151,9 +151,9 @@ inline __m256i Combine8(const std::uint32_t* base, __m256i pos, __m256i hp, __m2
         } else {
             const __m256i m = _mm256_set1_epi32(kHalvedMask);
             const __m256i a = _mm256_add_epi32(p, q);
-            const __m256i four = _mm256_add_epi32(
-                _mm256_and_si256(_mm256_srli_epi32(a, 1), m),
-                _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(r, s), 1), m));
+            const __m256i four =
+                _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 1), m),
+                                 _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(r, s), 1), m));
             const __m256i vm = _mm256_sub_epi32(_mm256_setzero_si256(), vp);
             return _mm256_blendv_epi8(a, four, vm);
         }
@@ -177,37 +177,41 @@ inline __m256i Bilinear8Spread(const std::uint32_t* base, __m256i pos, __m256i r
     const __m256i r = Gather(base, bottom);
     const __m256i s = Gather(base, _mm256_add_epi32(bottom, one));
     const __m256i t = _mm256_and_si256(
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(gx, p), _mm256_mullo_epi32(fx, q)), 4),
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(gx, p), _mm256_mullo_epi32(fx, q)),
+                          4),
         mask);
     const __m256i u = _mm256_and_si256(
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(gx, r), _mm256_mullo_epi32(fx, s)), 4),
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(gx, r), _mm256_mullo_epi32(fx, s)),
+                          4),
         mask);
     return _mm256_and_si256(
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(gy, t), _mm256_mullo_epi32(fy, u)), 4),
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(gy, t), _mm256_mullo_epi32(fy, u)),
+                          4),
         mask);
 }
 
 // Bilinear on halved words for four pixels: each pixel's two neighbours in a row are one
 // 64-bit gather; channels weighted in 16-bit lanes (at most 127 x 256, no carries).
-inline __m256i Bilinear4Halved(const std::uint32_t* base, __m128i top, __m128i bottom,
-                               __m128i fx, __m128i fy) {
+inline __m256i Bilinear4Halved(const std::uint32_t* base, __m128i top, __m128i bottom, __m128i fx,
+                               __m128i fy) {
     const __m256i pq = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), top, 4);
     const __m256i rs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), bottom, 4);
     // [p0 p1 p2 p3 q0 q1 q2 q3] -> [p0 q0 p1 q1 p2 q2 p3 q3] in each pixel's 8 bytes.
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11,
-                                                15, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14,
-                                                11, 15);
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
     // Horizontal weights as bytes (16 - fx, fx), repeated over the pixel's 8 bytes.
     const __m256i fx64 = _mm256_cvtepu32_epi64(fx);
-    const __m256i wx16 = _mm256_or_si256(_mm256_sub_epi64(_mm256_set1_epi64x(16), fx64),
-                                         _mm256_slli_epi64(fx64, 8));
+    const __m256i wx16 =
+        _mm256_or_si256(_mm256_sub_epi64(_mm256_set1_epi64x(16), fx64), _mm256_slli_epi64(fx64, 8));
     const __m256i wxAll = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wx16, 0), 0);
     const __m256i h0 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pq, interleave), wxAll);
     const __m256i h1 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(rs, interleave), wxAll);
     const __m256i fy64 = _mm256_cvtepu32_epi64(fy);
     const __m256i fyAll = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fy64, 0), 0);
     const __m256i gyAll = _mm256_sub_epi16(_mm256_set1_epi16(16), fyAll);
-    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(h0, gyAll), _mm256_mullo_epi16(h1, fyAll));
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_mullo_epi16(h0, gyAll), _mm256_mullo_epi16(h1, fyAll));
     return _mm256_srli_epi16(sum, 7);  // 16-bit channels 0..254, four per pixel
 }
 
@@ -225,7 +229,7 @@ void RenderAvx2(const SpanJob& job) {
     const int hw = w / 2;
     const __m256i b = _mm256_set1_epi32(static_cast<int>(job.heading));
     const __m256i turn = _mm256_set1_epi32(static_cast<int>(job.turn));
-    const std::int32_t roundingTerm = Filter == SpanFilter::Nearest    ? kNearestRounding
+    const std::int32_t roundingTerm = Filter == SpanFilter::Nearest     ? kNearestRounding
                                       : Filter == SpanFilter::HalfPixel ? kHalfRounding
                                                                         : 0;
     const __m256i rounding = _mm256_set1_epi32(roundingTerm);
@@ -245,7 +249,8 @@ void RenderAvx2(const SpanJob& job) {
             const int xl = hw - 8 - j;
             if constexpr (Filter == SpanFilter::Bilinear) {
                 const __m256i fy = _mm256_and_si256(pos.row, _mm256_set1_epi32(15));
-                const __m256i below = _mm256_min_epi32(_mm256_add_epi32(srcRow, _mm256_set1_epi32(1)), lastRow);
+                const __m256i below =
+                    _mm256_min_epi32(_mm256_add_epi32(srcRow, _mm256_set1_epi32(1)), lastRow);
                 const __m256i belowBase = _mm256_slli_epi32(below, kPitchShift);
                 if constexpr (Bytes == 2) {
                     Store8<2>(row, xr, xl, Bilinear8Spread(base, pos.right, rowBase, belowBase, fy),
@@ -253,19 +258,21 @@ void RenderAvx2(const SpanJob& job) {
                 } else {
                     const __m256i fifteen = _mm256_set1_epi32(15);
                     const __m256i topR = _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.right, 4));
-                    const __m256i botR = _mm256_add_epi32(belowBase, _mm256_srli_epi32(pos.right, 4));
+                    const __m256i botR =
+                        _mm256_add_epi32(belowBase, _mm256_srli_epi32(pos.right, 4));
                     const __m256i topL = _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.left, 4));
-                    const __m256i botL = _mm256_add_epi32(belowBase, _mm256_srli_epi32(pos.left, 4));
+                    const __m256i botL =
+                        _mm256_add_epi32(belowBase, _mm256_srli_epi32(pos.left, 4));
                     const __m256i fxR = _mm256_and_si256(pos.right, fifteen);
                     const __m256i fxL = _mm256_and_si256(pos.left, fifteen);
                     const auto lo = [](__m256i v) { return _mm256_castsi256_si128(v); };
                     const auto hi = [](__m256i v) { return _mm256_extracti128_si256(v, 1); };
-                    const __m256i right = PackHalved8(
-                        Bilinear4Halved(base, lo(topR), lo(botR), lo(fxR), lo(fy)),
-                        Bilinear4Halved(base, hi(topR), hi(botR), hi(fxR), hi(fy)));
-                    const __m256i left = PackHalved8(
-                        Bilinear4Halved(base, lo(topL), lo(botL), lo(fxL), lo(fy)),
-                        Bilinear4Halved(base, hi(topL), hi(botL), hi(fxL), hi(fy)));
+                    const __m256i right =
+                        PackHalved8(Bilinear4Halved(base, lo(topR), lo(botR), lo(fxR), lo(fy)),
+                                    Bilinear4Halved(base, hi(topR), hi(botR), hi(fxR), hi(fy)));
+                    const __m256i left =
+                        PackHalved8(Bilinear4Halved(base, lo(topL), lo(botL), lo(fxL), lo(fy)),
+                                    Bilinear4Halved(base, hi(topL), hi(botL), hi(fxL), hi(fy)));
                     Store8<Bytes>(row, xr, xl, right, left);
                 }
             } else {
@@ -307,7 +314,9 @@ SpanRenderer FindAvx2Renderer(int bytes, SpanFilter filter) {
 #else
 
 namespace tourview {
-SpanRenderer FindAvx2Renderer(int, SpanFilter) { return nullptr; }
+SpanRenderer FindAvx2Renderer(int, SpanFilter) {
+    return nullptr;
+}
 }  // namespace tourview
 
 #endif

@@ -1,6 +1,9 @@
 // Packed pixel forms, the dither and the buffer's repeated row start.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "PanoPixels.h"
 
 namespace tourview {
@@ -71,6 +74,37 @@ TEST(PanoBuffer, RowsRepeatTheirStartUpToTheLastWord) {
     EXPECT_EQ(buffer.Row(1)[4095], buffer.Row(1)[0]);
     EXPECT_EQ(buffer.Row(2)[0], 0u);
     EXPECT_EQ(buffer.Row(0)[4095], 0u);
+}
+
+}  // namespace
+}  // namespace tourview
+
+namespace tourview {
+namespace {
+
+TEST(PackRowInPlace, EqualsPackingEachPixelFromTheLastBack) {
+    PanoBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(1));
+    for (int depth : {16, 24, 32}) {
+        for (int width : {1, 7, 8, 9, 333, 3880, 4095}) {
+            PackedPixel* row = buffer.Row(0);
+            std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(row);
+            std::vector<std::uint8_t> rgb(static_cast<std::size_t>(3 * width));
+            for (std::size_t i = 0; i < rgb.size(); ++i) {
+                rgb[i] = static_cast<std::uint8_t>((i * 37 + i / 3 * 11) ^ (i >> 4));
+            }
+            rgb[0] = 255;  // a saturating channel at each end
+            rgb.back() = 255;
+            std::memcpy(bytes, rgb.data(), rgb.size());
+            DitherTable a(5), b(5);
+            PackRowInPlace(row, width, depth, &a);
+            for (int j = width - 1; j >= 0; --j) {
+                const std::uint8_t* px = &rgb[static_cast<std::size_t>(3 * j)];
+                ASSERT_EQ(row[j], PackPixel(depth, px[0], px[1], px[2], &b))
+                    << depth << " " << width << " " << j;
+            }
+        }
+    }
 }
 
 }  // namespace
