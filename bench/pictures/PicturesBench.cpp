@@ -86,9 +86,12 @@ void BM_PlainLibjpegDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(bitmap.Data());
     }
 }
-BENCHMARK(BM_PlainLibjpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibjpegDecode)
+    ->Name("Anchor/PlainLibjpegDecode/768x512")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DecodePictureFile(benchmark::State& state) {
+    state.SetLabel("vs=Anchor/PlainLibjpegDecode/768x512");
     Bitmap bitmap(kW, kH);
     std::atomic<bool> cancel{false};
     for (auto _ : state) {
@@ -100,7 +103,7 @@ void BM_DecodePictureFile(benchmark::State& state) {
         benchmark::DoNotOptimize(bitmap.Data());
     }
 }
-BENCHMARK(BM_DecodePictureFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePictureFile)->Name("DecodePictureFile/768x512")->Unit(benchmark::kMillisecond);
 
 void BM_ResamplePicture(benchmark::State& state) {
     Bitmap source(kW, kH);
@@ -113,16 +116,18 @@ void BM_ResamplePicture(benchmark::State& state) {
         benchmark::DoNotOptimize(area.Data());
     }
 }
-BENCHMARK(BM_ResamplePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResamplePicture)
+    ->Name("ResamplePicture/768x512_to_1920x1080")
+    ->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration (ms) for the ratios.
+// Keeps each benchmark's time per iteration (ms, real and CPU) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> ms;
+    std::map<std::string, std::pair<double, double>> ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+                ms[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -133,23 +138,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace tourview
 
 int main(int argc, char** argv) {
+    // Another output format (bench/compare.sh asks for JSON) gets the library's reporter.
+    bool console = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--benchmark_format=", 0) == 0 &&
+            std::string(argv[i]) != "--benchmark_format=console") {
+            console = false;
+        }
+    }
     benchmark::Initialize(&argc, argv);
+    if (!console) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
     tourview::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& ms = reporter.ms;
     auto find = [&](const char* name) {
-        auto it = ms.find(name);
-        return it == ms.end() ? -1.0 : it->second;
+        auto it = reporter.ms.find(name);
+        return it == reporter.ms.end() ? std::pair{-1.0, -1.0} : it->second;
     };
-    const double plain = find("BM_PlainLibjpegDecode");
-    const double ours = find("BM_DecodePictureFile");
-    const double resample = find("BM_ResamplePicture");
-    if (plain > 0 && ours > 0) {
-        std::printf("scrambled decode / plain libjpeg-turbo decode: %.3f (target <= 1.15)\n",
-                    ours / plain);
+    const auto plain = find("Anchor/PlainLibjpegDecode/768x512");
+    const auto ours = find("DecodePictureFile/768x512");
+    const auto resample = find("ResamplePicture/768x512_to_1920x1080");
+    if (plain.first > 0 && ours.first > 0) {
+        std::printf(
+            "scrambled decode / plain libjpeg-turbo decode: %.3f real, %.3f CPU (target <= 1.15)\n",
+            ours.first / plain.first, ours.second / plain.second);
     }
-    if (resample > 0) {
-        std::printf("ResamplePicture 768x512 -> 1920x1080: %.2f ms (target <= 6 ms)\n", resample);
+    if (resample.first > 0) {
+        std::printf(
+            "ResamplePicture 768x512 -> 1920x1080: %.2f ms real, %.2f ms CPU (target <= 6 ms)\n",
+            resample.first, resample.second);
     }
     benchmark::Shutdown();
     return 0;

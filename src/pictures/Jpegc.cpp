@@ -100,7 +100,7 @@ namespace {
 // The functions below hold a recovery point each. Nothing in their frames has a
 // destructor, so the jump back from libjpeg skips no clean-up.
 
-bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys) {
+bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys, RowOrder order) {
     s->cinfo.err = jpeg_std_error(&s->err.pub);
     s->err.pub.error_exit = ReturnToRecoveryPoint;
     if (setjmp(s->err.recovery) != 0) {
@@ -135,9 +135,10 @@ bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys) {
     if (w > kJpegMaxSide || h > kJpegMaxSide || w * h > kJpegMaxPixels) {
         ReturnToRecoveryPoint(reinterpret_cast<j_common_ptr>(&s->cinfo));
     }
-    // RGB is the default for colour files; asking for it turns greyscale into RGB and
-    // makes libjpeg refuse what it cannot convert, so a row is always 3 bytes a pixel.
-    s->cinfo.out_color_space = JCS_RGB;
+    // RGB is the default for colour files; asking for it (or for its blue-first form)
+    // turns greyscale into colour and makes libjpeg refuse what it cannot convert, so a
+    // row is always 3 bytes a pixel.
+    s->cinfo.out_color_space = order == RowOrder::BlueGreenRed ? JCS_EXT_BGR : JCS_RGB;
     jpeg_start_decompress(&s->cinfo);
     if (s->cinfo.output_components != 3) {
         ReturnToRecoveryPoint(reinterpret_cast<j_common_ptr>(&s->cinfo));
@@ -169,13 +170,13 @@ JpegReader::~JpegReader() {
     if (state_->created) jpeg_destroy_decompress(&state_->cinfo);
 }
 
-bool JpegReader::Begin(std::FILE* file, KeyRegister& keys) {
+bool JpegReader::Begin(std::FILE* file, KeyRegister& keys, RowOrder order) {
     if (state_->created) End(false);
     state_->created = false;
     state_->started = false;
     state_->failed = false;
     if (file == nullptr) return false;
-    return BeginGuarded(state_.get(), file, &keys);
+    return BeginGuarded(state_.get(), file, &keys, order);
 }
 
 int JpegReader::ImageWidth() const {

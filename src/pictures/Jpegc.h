@@ -23,6 +23,10 @@ inline constexpr int kJpegMaxScans = 256;
 // Ceiling on libjpeg's own working memory for one image.
 inline constexpr long kJpegMaxMemory = 256L * 1024 * 1024;
 
+// Byte order of the rows ReadRow delivers. The still pictures take blue first, the order
+// of their bitmaps, straight from the decoder's colour conversion.
+enum class RowOrder { RedGreenBlue, BlueGreenRed };
+
 class JpegReader {
   public:
     JpegReader();
@@ -33,10 +37,11 @@ class JpegReader {
     // Reads the header of the open file through the unscrambling source (drawing the first
     // key and run from `keys`) and starts decompression to 8-bit RGB. False when libjpeg
     // rejected the file; the decompressor is then already gone.
-    bool Begin(std::FILE* file, KeyRegister& keys);
+    bool Begin(std::FILE* file, KeyRegister& keys, RowOrder order = RowOrder::RedGreenBlue);
     int ImageWidth() const;
     int ImageHeight() const;
-    // Decodes the next row, 3 bytes per pixel (red, green, blue), into `row`, which must
+    // Decodes the next row, 3 bytes per pixel (red, green, blue unless asked otherwise),
+    // into `row`, which must
     // hold 3 x ImageWidth() bytes. False on a libjpeg error or when no row is left.
     bool ReadRow(std::uint8_t* row);
     // Finishes decompression when allRowsRead, then destroys the decompressor. Returns

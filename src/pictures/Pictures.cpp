@@ -63,7 +63,7 @@ std::string DataFilePath(std::string_view relativeName) {
 int DecodePictureStream(std::FILE* file, Bitmap& bitmap, const std::atomic<bool>& cancel,
                         JpegReader& reader, KeyRegister& keys) {
     if (cancel.load()) return kPictureOk;
-    if (!reader.Begin(file, keys)) return kPictureRejected;
+    if (!reader.Begin(file, keys, RowOrder::BlueGreenRed)) return kPictureRejected;
     const int width = bitmap.Width();
     const int height = bitmap.Height();
     // The rows are decoded straight into the bitmap, so a picture of another size (or a
@@ -76,14 +76,11 @@ int DecodePictureStream(std::FILE* file, Bitmap& bitmap, const std::atomic<bool>
     int code = kPictureOk;
     int rowsRead = 0;
     for (int y = 0; y < height && !cancel.load(std::memory_order_relaxed); ++y) {
-        std::uint8_t* row = bitmap.Row(y);
-        if (!reader.ReadRow(row)) {
+        // Rows arrive blue first, ready for the bitmap: no second pass over the pixels.
+        if (!reader.ReadRow(bitmap.Row(y))) {
             code = kPictureRowFailed;
             break;
         }
-        // Red-green-blue from libjpeg becomes the bitmap's blue-green-red, in place.
-        for (int x = 0; x < width; ++x, row += 3)
-            std::swap(row[0], row[2]);
         ++rowsRead;
     }
     const bool finished = reader.End(rowsRead == height);
