@@ -184,6 +184,13 @@ class PictureCacheTest : public ::testing::Test {
     bool Idle() { return TBackgdOpen::Outstanding(OpenKind::Picture) == 0; }
 };
 
+TEST_F(PictureCacheTest, ViewFileNames) {
+    EXPECT_EQ(PicturePathFromCode("AB12"), "A/AB/P012.JPG");
+    EXPECT_EQ(PicturePathFromCode("KA17"), "K/KA/P017.JPG");
+    EXPECT_EQ(PicturePath(table, b), "A/AA/P002.JPG");
+    EXPECT_EQ(DataFilePath("A/AB/P012.JPG"), dir.Path() + "/data/A/AB/P012.JPG");
+}
+
 TEST_F(PictureCacheTest, BitmapsAlternateAndTakeTheViewsSize) {
     Bitmap* first = cache->GetPicture(a);
     ASSERT_EQ(first, &cache->bitmaps[0]);
