@@ -192,26 +192,35 @@ inline __m256i Bilinear8Spread(const std::uint32_t* base, __m256i pos, __m256i r
 
 // Bilinear on halved words for four pixels: each pixel's two neighbours in a row are one
 // 64-bit gather; channels weighted in 16-bit lanes (at most 127 x 256, no carries).
-inline __m256i Bilinear4Halved(const std::uint32_t* base, __m128i top, __m128i bottom, __m128i fx,
-                               __m128i fy) {
-    const __m256i pq = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), top, 4);
-    const __m256i rs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), bottom, 4);
+// Two neighbouring words of four pixels, from word indexes already stored in memory
+// (plain loads beat a gather here).
+inline __m256i LoadPairs(const std::uint32_t* base, const int* idx) {
+    const auto pair = [&](int k) { return reinterpret_cast<const double*>(base + idx[k]); };
+    const __m128d a = _mm_loadh_pd(_mm_load_sd(pair(0)), pair(1));
+    const __m128d c = _mm_loadh_pd(_mm_load_sd(pair(2)), pair(3));
+    return _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_castpd_si128(a)), _mm_castpd_si128(c),
+                                   1);
+}
+
+// Per-pixel weights spread over a pixel's 64 bits, from 32-bit lanes holding a 16-bit
+// pattern twice.
+inline __m256i PerPixel(__m128i pattern) {
+    return _mm256_shuffle_epi32(_mm256_cvtepu32_epi64(pattern), 0xA0);
+}
+
+// wx holds the bytes (16 - fx, fx) four times per pixel, fy and gy the vertical weights as
+// four 16-bit words per pixel.
+inline __m256i Bilinear4Halved(const std::uint32_t* base, const int* top, const int* bottom,
+                               __m256i wx, __m256i fy, __m256i gy) {
+    const __m256i pq = LoadPairs(base, top);
+    const __m256i rs = LoadPairs(base, bottom);
     // [p0 p1 p2 p3 q0 q1 q2 q3] -> [p0 q0 p1 q1 p2 q2 p3 q3] in each pixel's 8 bytes.
     const __m256i interleave =
         _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
                          7, 8, 12, 9, 13, 10, 14, 11, 15);
-    // Horizontal weights as bytes (16 - fx, fx), repeated over the pixel's 8 bytes.
-    const __m256i fx64 = _mm256_cvtepu32_epi64(fx);
-    const __m256i wx16 =
-        _mm256_or_si256(_mm256_sub_epi64(_mm256_set1_epi64x(16), fx64), _mm256_slli_epi64(fx64, 8));
-    const __m256i wxAll = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wx16, 0), 0);
-    const __m256i h0 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pq, interleave), wxAll);
-    const __m256i h1 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(rs, interleave), wxAll);
-    const __m256i fy64 = _mm256_cvtepu32_epi64(fy);
-    const __m256i fyAll = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fy64, 0), 0);
-    const __m256i gyAll = _mm256_sub_epi16(_mm256_set1_epi16(16), fyAll);
-    const __m256i sum =
-        _mm256_add_epi16(_mm256_mullo_epi16(h0, gyAll), _mm256_mullo_epi16(h1, fyAll));
+    const __m256i h0 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pq, interleave), wx);
+    const __m256i h1 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(rs, interleave), wx);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(h0, gy), _mm256_mullo_epi16(h1, fy));
     return _mm256_srli_epi16(sum, 7);  // 16-bit channels 0..254, four per pixel
 }
 
@@ -263,16 +272,34 @@ void RenderAvx2(const SpanJob& job) {
                     const __m256i topL = _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.left, 4));
                     const __m256i botL =
                         _mm256_add_epi32(belowBase, _mm256_srli_epi32(pos.left, 4));
-                    const __m256i fxR = _mm256_and_si256(pos.right, fifteen);
-                    const __m256i fxL = _mm256_and_si256(pos.left, fifteen);
+                    const __m256i sixteen = _mm256_set1_epi32(16);
+                    const auto pattern = [&](__m256i f) {
+                        const __m256i w =
+                            _mm256_or_si256(_mm256_sub_epi32(sixteen, f), _mm256_slli_epi32(f, 8));
+                        return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+                    };
+                    const __m256i wR = pattern(_mm256_and_si256(pos.right, fifteen));
+                    const __m256i wL = pattern(_mm256_and_si256(pos.left, fifteen));
+                    const __m256i fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
                     const auto lo = [](__m256i v) { return _mm256_castsi256_si128(v); };
                     const auto hi = [](__m256i v) { return _mm256_extracti128_si256(v, 1); };
-                    const __m256i right =
-                        PackHalved8(Bilinear4Halved(base, lo(topR), lo(botR), lo(fxR), lo(fy)),
-                                    Bilinear4Halved(base, hi(topR), hi(botR), hi(fxR), hi(fy)));
-                    const __m256i left =
-                        PackHalved8(Bilinear4Halved(base, lo(topL), lo(botL), lo(fxL), lo(fy)),
-                                    Bilinear4Halved(base, hi(topL), hi(botL), hi(fxL), hi(fy)));
+                    const __m256i fyLo = PerPixel(lo(fy2)), fyHi = PerPixel(hi(fy2));
+                    const __m256i g16 = _mm256_set1_epi16(16);
+                    const __m256i gyLo = _mm256_sub_epi16(g16, fyLo);
+                    const __m256i gyHi = _mm256_sub_epi16(g16, fyHi);
+                    alignas(32) int idx[4][8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(idx[0]), topR);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(idx[1]), botR);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(idx[2]), topL);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(idx[3]), botL);
+                    const __m256i right = PackHalved8(
+                        Bilinear4Halved(base, idx[0], idx[1], PerPixel(lo(wR)), fyLo, gyLo),
+                        Bilinear4Halved(base, idx[0] + 4, idx[1] + 4, PerPixel(hi(wR)), fyHi,
+                                        gyHi));
+                    const __m256i left = PackHalved8(
+                        Bilinear4Halved(base, idx[2], idx[3], PerPixel(lo(wL)), fyLo, gyLo),
+                        Bilinear4Halved(base, idx[2] + 4, idx[3] + 4, PerPixel(hi(wL)), fyHi,
+                                        gyHi));
                     Store8<Bytes>(row, xr, xl, right, left);
                 }
             } else {
