@@ -301,14 +301,21 @@ void Register() {
         for (int bytes = 2; bytes <= 4; ++bytes) {
             for (int f = 0; f <= 2; ++f) {
                 for (int k = 0; k < n; ++k) {
-                    // The scalar forms only where a vector form exists to compare with.
+                    // Each instruction set's own form, and the scalar one wherever a vector
+                    // form exists to compare with.
                     const SpanFilter filter = static_cast<SpanFilter>(f);
-                    if (k == 0 &&
-                        FindSpanRenderer(bytes, filter, isas[n - 1]) ==
-                            FindSpanRenderer(bytes, filter, VectorIsa::Scalar) &&
-                        n > 1)
+                    const SpanRenderer scalar = FindSpanRenderer(bytes, filter, VectorIsa::Scalar);
+                    bool vectorForm = false;
+                    for (int m = 1; m < n; ++m) {
+                        vectorForm =
+                            vectorForm || FindSpanRenderer(bytes, filter, isas[m]) != scalar;
+                    }
+                    if (k == 0 && !vectorForm && n > 1) continue;
+                    if (k > 0 && FindSpanRenderer(bytes, filter, isas[k]) == scalar) continue;
+                    if (k > 0 && k < n - 1 &&
+                        FindSpanRenderer(bytes, filter, isas[k]) ==
+                            FindSpanRenderer(bytes, filter, isas[n - 1]))
                         continue;
-                    if (k > 0 && k < n - 1) continue;  // the best vector form only
                     const std::string name = "Render/" + std::to_string(bytes) + "B_" +
                                              kFilterNames[f] + "/" + SizeName(s) + "/" +
                                              VectorIsaName(isas[k]);

@@ -302,6 +302,20 @@ void RenderAvx2(const SpanJob& job) {
                                         gyHi));
                     Store8<Bytes>(row, xr, xl, right, left);
                 }
+            } else if constexpr (Filter == SpanFilter::Nearest) {
+                // Indexes in vector lanes, words fetched and written one by one: plain loads
+                // and stores outrun a gather here.
+                alignas(32) int idx[2][8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(idx[0]),
+                                   _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.right, 4)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(idx[1]),
+                                   _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.left, 4)));
+                std::uint8_t* right = row + xr * Bytes;
+                std::uint8_t* left = row + (xl + 7) * Bytes;
+                for (int k = 0; k < 8; ++k, right += Bytes, left -= Bytes) {
+                    Put<Bytes>(right, NearestValue<Bytes>(base[idx[0][k]]));
+                    Put<Bytes>(left, NearestValue<Bytes>(base[idx[1][k]]));
+                }
             } else {
                 const __m256i one = _mm256_set1_epi32(1);
                 const __m256i vp = _mm256_and_si256(_mm256_srli_epi32(pos.row, 3), one);
