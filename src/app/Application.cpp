@@ -14,6 +14,7 @@
 #include "QtPlatform.h"
 #include "Stage.h"
 #include "Texts.h"
+#include "TwOpenThread.h"
 #include "TwHome.h"
 #include "TwStart.h"
 
@@ -68,7 +69,9 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
     const QSize size = windowed ? options_.screen : desktop.size();
     if (facts_ == nullptr) {
         hostFacts_ = std::make_unique<HostSystemFacts>();
-        hostFacts_->SetScreen({size.width(), size.height(), primary ? primary->depth() : 24});
+        // An X server of depth 24 keeps 32 bits a pixel.
+        const int depth = primary != nullptr ? primary->depth() : 24;
+        hostFacts_->SetScreen({size.width(), size.height(), depth == 24 ? 32 : depth});
         facts_ = hostFacts_.get();
     }
     if (registry_ == nullptr) registry_ = &Registry::Default();
@@ -108,6 +111,10 @@ void TourviewApp::WireHooks() {
     ShutdownHooks& hooks = shell_->Hooks;
     hooks.disableHints = [] { SetApplicationHints(false); };
     hooks.terminateApplication = [](int code) { QCoreApplication::exit(code); };
+    // Waits for the picture worker keep the windows alive and show the hourglass.
+    SetPendingUiWorkProcessor([] { QCoreApplication::processEvents(); });
+    SetBusyCursorHandlers([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                          [] { QApplication::restoreOverrideCursor(); });
 }
 
 AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
