@@ -1,0 +1,57 @@
+// The kinds of scene the illustrator can draw. A view's source names one; the names are
+// the words the place sources use.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tourview::datagen {
+
+enum class Scene {
+    Abbey,
+    Beach,
+    Bridge,
+    Castle,
+    Cathedral,
+    Cave,
+    Church,
+    City,
+    Cliffs,
+    Forest,
+    Garden,
+    Harbour,
+    Hills,
+    Hospital,
+    Industry,
+    Island,
+    Lake,
+    Lighthouse,
+    Market,
+    Modern,
+    Monument,
+    Moor,
+    Mountain,
+    Museum,
+    Palace,
+    Park,
+    Pier,
+    Railway,
+    River,
+    Ruin,
+    Ship,
+    Stadium,
+    Stones,
+    Street,
+    Theatre,
+    Tower,
+    Viaduct,
+    Village,
+    Zoo,
+};
+
+inline constexpr int kSceneCount = static_cast<int>(Scene::Zoo) + 1;
+
+std::string_view SceneName(Scene scene);
+std::optional<Scene> SceneFromName(std::string_view name);
+
+}  // namespace tourview::datagen
