@@ -61,7 +61,8 @@ class MemorySource : public PanoRowSource {
 class BenchServices : public PanoLoadServices {
   public:
     PanoRowSource* source = nullptr;
-    std::uint64_t TotalPhysicalMemory() override { return 1ull << 30; }
+    std::uint64_t memory = 1ull << 30;
+    std::uint64_t TotalPhysicalMemory() override { return memory; }
     PanoRowSource& Source() override { return *source; }
     void SeedKeyStream(const std::string& path) override {
         tourview::SeedKeyStream(FileNameOfPath(path));
@@ -255,11 +256,14 @@ Files& TheFiles() {
     return files;
 }
 
-void BM_Load(benchmark::State& state, int depth) {
+// memoryClass 2 alternates between two buffers, as loading panoramas one after another
+// does; class 1 reloads into one.
+void BM_Load(benchmark::State& state, int depth, int memoryClass) {
     const Files& files = TheFiles();
     JpegPanoSource source;
     BenchServices services;
     services.source = &source;
+    services.memory = memoryClass == 2 ? 1ull << 30 : 64ull << 20;
     PanoEngine engine;
     engine.SetServices(&services);
     engine.screenDepth = depth;
@@ -271,9 +275,13 @@ void BM_Load(benchmark::State& state, int depth) {
     state.SetLabel("vs=Anchor/JpegDecode");
 }
 
-void BM_JpegDecode(benchmark::State& state) {
+// intoRows: each row decoded into its own 16384-byte row of a panorama-sized block, as the
+// loader does, to show what the memory traffic alone costs.
+void BM_JpegDecode(benchmark::State& state, bool intoRows) {
     const Files& files = TheFiles();
     std::vector<std::uint8_t> row(kPanoW * 3);
+    PanoBuffer rows;
+    if (intoRows) rows.Allocate(kPanoH + 16);
     for (auto _ : state) {
         std::FILE* f = std::fopen(files.plain.c_str(), "rb");
         jpeg_decompress_struct cinfo{};
@@ -284,7 +292,10 @@ void BM_JpegDecode(benchmark::State& state) {
         jpeg_read_header(&cinfo, TRUE);
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW r = row.data();
+            JSAMPROW r =
+                intoRows
+                    ? reinterpret_cast<JSAMPROW>(rows.Row(static_cast<int>(cinfo.output_scanline)))
+                    : row.data();
             jpeg_read_scanlines(&cinfo, &r, 1);
         }
         jpeg_finish_decompress(&cinfo);
@@ -337,11 +348,16 @@ void Register() {
     }
     benchmark::RegisterBenchmark("TiltFrame/1920x1080", BM_TiltFrame)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Load/3880x1125/32bit", BM_Load, 32)
+    benchmark::RegisterBenchmark("Load/3880x1125/32bit", BM_Load, 32, 2)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Load/3880x1125/16bit", BM_Load, 16)
+    benchmark::RegisterBenchmark("Load/3880x1125/32bit/one-buffer", BM_Load, 32, 1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Anchor/JpegDecode", BM_JpegDecode)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Load/3880x1125/16bit", BM_Load, 16, 2)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Anchor/JpegDecode", BM_JpegDecode, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("JpegDecodeIntoRows", BM_JpegDecode, true)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

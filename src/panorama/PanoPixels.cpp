@@ -17,16 +17,32 @@ DitherTable::DitherTable(std::uint32_t seed) {
         const std::uint32_t r = (state >> 16) & 0x7FFF;
         v = static_cast<std::uint8_t>(r * 7 / 32768 + 1);
     }
+    for (std::size_t i = 0; i < unwrapped_.size(); ++i)
+        unwrapped_[i] = values_[i & (kSize - 1)];
 }
 
 namespace {
 
 void PackSpreadRow(PackedPixel* row, int width, DitherTable* dither) {
     const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(row);
-    for (int j = width - 1; j >= 0; --j) {
-        const std::uint8_t* px = bytes + 3 * j;
-        row[j] = PackPixel(16, px[0], px[1], px[2], dither);
+    if (dither == nullptr) {
+        for (int j = width - 1; j >= 0; --j) {
+            const std::uint8_t* px = bytes + 3 * j;
+            row[j] = PackSpreadDithered(px[0], px[1], px[2]);
+        }
+        return;
     }
+    // The table read directly; a channel's (v + d) >> 3 held at 31 is the same as turning
+    // 256 and above into 248 first.
+    const int start = dither->Index();
+    const std::uint8_t* d = dither->Unwrapped() + start;
+    const auto five = [](unsigned v) { return (v >> 3) < 31 ? v >> 3 : 31u; };
+    for (int j = width - 1; j >= 0; --j, d += 3) {
+        const std::uint8_t* px = bytes + 3 * j;
+        row[j] = five(px[2] + d[2]) | five(px[0] + d[0]) << 11 | five(px[1] + d[1]) << 23;
+    }
+    const unsigned k = static_cast<unsigned>(start + 3 * width) & 1023;
+    dither->SetIndex(static_cast<int>(k));
 }
 
 void PackHalvedRows(PackedPixel* row, int from, const std::uint8_t* bytes) {

@@ -55,9 +55,15 @@ class DitherTable {
     }
     int At(int i) const { return values_[static_cast<std::size_t>(i) & (kSize - 1)]; }
     int Index() const { return index_; }
+    void SetIndex(int i) { index_ = i & (kSize - 1); }
+    const std::uint8_t* Data() const { return values_.data(); }
+    // The table repeated far enough that a whole row's draws (3 x 4095) starting at any
+    // index read straight on without wrapping.
+    const std::uint8_t* Unwrapped() const { return unwrapped_.data(); }
 
   private:
     std::array<std::uint8_t, kSize> values_{};
+    std::array<std::uint8_t, kSize + 3 * 4096> unwrapped_{};
     int index_ = 0;
 };
 
