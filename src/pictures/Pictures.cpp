@@ -33,20 +33,7 @@ void SleepMs(int ms) {
 // Names
 
 std::string PicturePathFromCode(std::string_view code) {
-    char c[4] = {};
-    for (std::size_t i = 0; i < 4 && i < code.size(); ++i)
-        c[i] = code[i];
-    std::string name;
-    name.reserve(13);
-    name += c[0];
-    name += '/';
-    name += c[0];
-    name += c[1];
-    name += "/P0";
-    name += c[2];
-    name += c[3];
-    name += ".JPG";
-    return name;
+    return PictureNameFromCode(code);
 }
 
 std::string PicturePath(const PlaceTable& table, int view) {

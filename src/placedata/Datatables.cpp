@@ -363,8 +363,10 @@ ViewRange PlaceTable::ViewsOfPlace(int p) const {
     return {first, next == -1 ? ViewCount : next};
 }
 
-std::string PlaceTable::PictureFileName(int view) const {
-    const char* c = View(view).pictureCode;
+std::string PictureNameFromCode(std::string_view code) {
+    char c[4] = {};
+    for (std::size_t i = 0; i < 4 && i < code.size(); ++i)
+        c[i] = code[i];
     std::string name;
     name.reserve(14);
     name += c[0];
@@ -376,6 +378,10 @@ std::string PlaceTable::PictureFileName(int view) const {
     name += c[3];
     name += ".JPG";
     return name;
+}
+
+std::string PlaceTable::PictureFileName(int view) const {
+    return PictureNameFromCode(View(view).PictureCode());
 }
 
 void PlaceTable::FillPlaceNameList(std::vector<std::string>& list) const {

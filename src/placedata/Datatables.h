@@ -310,6 +310,9 @@ inline ViewRange ViewsOfPlace(int p) {
 inline bool IsPanoramaView(int view) {
     return ThePlaceTable().IsPanoramaView(view);
 }
+// "K/KA/P017.JPG" from the code "KA17"; a shorter code is padded with zero bytes.
+std::string PictureNameFromCode(std::string_view code);
+
 inline std::string PictureFileName(int view) {
     return ThePlaceTable().PictureFileName(view);
 }
