@@ -5,6 +5,9 @@ namespace tourview::datagen {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"sources", "sources SRC", SourcesCommand},
+        {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
+        {"map-source", "map-source GRID COLUMNS ROWS WEST EAST SOUTH NORTH RIVERS OUTDIR",
+         MapSourceCommand},
     };
     return commands;
 }

@@ -7,12 +7,11 @@ namespace tourview::datagen {
 namespace {
 
 constexpr std::array<std::string_view, kSceneCount> kNames = {
-    "abbey",    "beach",    "bridge",   "castle",     "cathedral", "cave",   "church",
-    "city",     "cliffs",   "forest",   "garden",     "harbour",   "hills",  "hospital",
-    "industry", "island",   "lake",     "lighthouse", "market",    "modern", "monument",
-    "moor",     "mountain", "museum",   "palace",     "park",      "pier",   "railway",
-    "river",    "ruin",     "ship",     "stadium",    "stones",    "street", "theatre",
-    "tower",    "viaduct",  "village",  "zoo",
+    "abbey",  "beach",      "bridge",  "castle",  "cathedral", "cave",     "church",   "city",
+    "cliffs", "forest",     "garden",  "harbour", "hills",     "hospital", "industry", "island",
+    "lake",   "lighthouse", "market",  "modern",  "monument",  "moor",     "mountain", "museum",
+    "palace", "park",       "pier",    "railway", "river",     "ruin",     "ship",     "stadium",
+    "stones", "street",     "theatre", "tower",   "viaduct",   "village",  "zoo",
 };
 
 }  // namespace

@@ -83,7 +83,8 @@ bool GetString(const json& o, const char* key, bool required, std::string& out,
         if (required) return Fail(error, file, number, std::string("missing \"") + key + "\"");
         return true;
     }
-    if (!it->is_string()) return Fail(error, file, number, std::string("\"") + key + "\" is not a string");
+    if (!it->is_string())
+        return Fail(error, file, number, std::string("\"") + key + "\" is not a string");
     out = it->get<std::string>();
     if (out.empty()) return Fail(error, file, number, std::string("\"") + key + "\" is empty");
     if (!PlainText(out)) {
@@ -93,11 +94,12 @@ bool GetString(const json& o, const char* key, bool required, std::string& out,
     return true;
 }
 
-bool GetNumber(const json& o, const char* key, double& out, const std::string& file,
-               int number, std::string& error) {
+bool GetNumber(const json& o, const char* key, double& out, const std::string& file, int number,
+               std::string& error) {
     auto it = o.find(key);
     if (it == o.end()) return Fail(error, file, number, std::string("missing \"") + key + "\"");
-    if (!it->is_number()) return Fail(error, file, number, std::string("\"") + key + "\" is not a number");
+    if (!it->is_number())
+        return Fail(error, file, number, std::string("\"") + key + "\" is not a number");
     out = it->get<double>();
     return true;
 }
@@ -106,7 +108,8 @@ bool GetFlag(const json& o, const char* key, bool& out, const std::string& file,
              std::string& error) {
     auto it = o.find(key);
     if (it == o.end()) return true;
-    if (!it->is_boolean()) return Fail(error, file, number, std::string("\"") + key + "\" is not true or false");
+    if (!it->is_boolean())
+        return Fail(error, file, number, std::string("\"") + key + "\" is not true or false");
     out = it->get<bool>();
     return true;
 }
@@ -211,9 +214,9 @@ bool ReadCompanion(const fs::path& path, int maxFirstLine, std::optional<std::st
     const std::string first = text.substr(0, end);
     if (first.empty()) return Fail(error, path.string(), 1, "the first line is empty");
     if (static_cast<int>(first.size()) > maxFirstLine) {
-        return Fail(error, path.string(), 1,
-                    "the first line is longer than " + std::to_string(maxFirstLine) +
-                        " characters");
+        return Fail(
+            error, path.string(), 1,
+            "the first line is longer than " + std::to_string(maxFirstLine) + " characters");
     }
     if (!PlainText(first)) {
         return Fail(error, path.string(), 1, "holds characters outside plain ASCII");
@@ -289,8 +292,8 @@ bool ParsePlacesText(std::string_view text, const std::string& file, SourceSet& 
             }
             SourceView view;
             if (!ParseView(o, file, reader.number, view, error)) return false;
-            const std::size_t used = current->name.size() + 2 + current->region.size() + 2 +
-                                     view.caption.size() + 1;
+            const std::size_t used =
+                current->name.size() + 2 + current->region.size() + 2 + view.caption.size() + 1;
             if (used > static_cast<std::size_t>(kViewTextBytes)) {
                 return Fail(error, file, reader.number,
                             "name, region and caption take " + std::to_string(used) +
@@ -324,7 +327,8 @@ bool ParseCoastText(std::string_view text, const std::string& file, SourceSet& o
         if (!o.is_string()) return Fail(error, file, reader.number, "not a place name in quotes");
         const std::string name = o.get<std::string>();
         auto it = byName.find(name);
-        if (it == byName.end()) return Fail(error, file, reader.number, "no place \"" + name + "\"");
+        if (it == byName.end())
+            return Fail(error, file, reader.number, "no place \"" + name + "\"");
         if (!seen.insert(it->second).second) {
             return Fail(error, file, reader.number, "\"" + name + "\" is in the ring twice");
         }
@@ -358,12 +362,13 @@ bool FinishSources(SourceSet& out, std::string& error) {
         });
         views += p.views.size();
     }
-    if (views < 2) return Fail(error, out.places[0].file, out.places[0].line, "fewer than two views");
+    if (views < 2)
+        return Fail(error, out.places[0].file, out.places[0].line, "fewer than two views");
     if (!out.coast.empty()) {
         // The coast order starts at place 0, the northernmost place.
-        const auto north = std::min_element(
-            out.places.begin(), out.places.end(),
-            [](const SourcePlace& a, const SourcePlace& b) { return a.y < b.y; });
+        const auto north =
+            std::min_element(out.places.begin(), out.places.end(),
+                             [](const SourcePlace& a, const SourcePlace& b) { return a.y < b.y; });
         const SourcePlace& first = out.places[static_cast<std::size_t>(out.coast[0])];
         if (first.y != north->y) {
             return Fail(error, "coast.jsonl", 1,
@@ -431,7 +436,8 @@ bool ReadSources(const std::string& folder, SourceSet& out, std::string& error) 
     if (!FinishSources(out, error)) {
         // Messages from the cross-checks name the coast file by its short name.
         const std::string shortName = "coast.jsonl:";
-        if (error.rfind(shortName, 0) == 0) error = coast.string() + error.substr(shortName.size() - 1);
+        if (error.rfind(shortName, 0) == 0)
+            error = coast.string() + error.substr(shortName.size() - 1);
         return false;
     }
     return true;

@@ -43,7 +43,7 @@ struct SourcePlace {
     double lon = 0;
     int x = 0;  // map units
     int y = 0;
-    bool london = false;  // inside the central London rectangle
+    bool london = false;     // inside the central London rectangle
     bool beautiful = false;  // a view carries the "Beautiful Britain" topic
     std::vector<SourceView> views;
     std::string file;
