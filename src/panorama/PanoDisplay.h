@@ -34,6 +34,12 @@ class PanoDisplay {
     // Bytes per pixel of the surfaces: 2 (5-6-5), 3 (blue, green, red) or 4 (blue, green,
     // red, 0).
     virtual int SurfaceBytes() const = 0;
+    // Returns at the start of the next vertical blank; 0 on success, negative otherwise.
+    virtual int WaitVerticalBlank() { return 0; }
+
+    // True: surfaces in system memory; false leaves them to the display's faster memory
+    // where it has one. Takes effect at the next CreateSurfaces.
+    bool SystemMemory = true;
 };
 
 // Surfaces in memory, for tests and tools. Its window is the client size it was given.

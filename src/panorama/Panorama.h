@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PanoDisplay.h"
 #include "PanoPixels.h"
+#include "PanoQuality.h"
 #include "SpanRenderers.h"
 #include "ViewTables.h"
 
@@ -130,6 +132,8 @@ class PanoEngine {
     PanoLoadServices* Services() const { return services_; }
     using DisplayFactory = std::function<std::unique_ptr<PanoDisplay>()>;
     void SetDisplayFactory(DisplayFactory factory) { displayFactory_ = std::move(factory); }
+    void SetQualityServices(PanoQualityServices* services) { quality_ = services; }
+    PanoQualityServices* QualityServices() const { return quality_; }
     // Called whenever TiltLimitState changes.
     std::function<void(int state)> onTiltLimitState;
 
@@ -172,6 +176,17 @@ class PanoEngine {
     bool PanoRender(int size, bool noPresent);
     bool PanoPresent(int size);
     bool PanoRenderToBitmap(PanoBitmap& bitmap, int width, int height);
+
+    // ---- quality test ----
+    // The test (named file, or none), then the display for real use.
+    bool PanoStart(PanoWindow window, int width, int height);
+    void PanoSelectQuality(PanoWindow window, int width, int height, const char* testFile);
+    // The record's text for the current depth and this size, else the stored one; false
+    // (and "not used") when neither exists.
+    bool QualityText(std::string& text, int width, int height);
+    bool PanoSetStepMode(bool on);
+    void PanoWindowMoved();
+    const QualityRecord* FindQualityRecord(int depth, int width, int height) const;
 
     // ---- state ----
     // Buffers and the panorama in them.
@@ -224,6 +239,17 @@ class PanoEngine {
     int TiltQuality = 2;
     int lastRenderedSize = -1;
     VectorIsa isa = BestVectorIsa();
+    bool StepMode = false;
+    bool SpinAllowed = true;
+    bool MmxPresent = true;
+    int RefreshInterval = 0;  // ms between refreshes, 0 when not believable
+    int SpinBudget = 30;      // D
+    int RefreshBudget = 18;   // E
+    int lastTestWidth = -1;   // the last completed test's key
+    int lastTestHeight = -1;
+    int lastTestDepth = -1;
+    QualityRecord lastTest;  // the timings of the last test
+    std::vector<QualityRecord> qualityRecords;
     std::string ViewMarkText = kDefaultViewMarkText;
 
   private:
@@ -237,7 +263,12 @@ class PanoEngine {
     void StartLoadWorker();
     void WaitWhile(const std::function<bool()>& busy, int limitMs);
 
+    enum class TimingPhase { System, Video, Tilt };
+    int TimeLevel(int k, TimingPhase phase, int a, int b, int& factor);
+    int MeasureRefresh();
+
     PanoLoadServices* services_ = nullptr;
+    PanoQualityServices* quality_ = nullptr;
     DisplayFactory displayFactory_;
     QualityLadder ladders_[3];
     int ladderBytes_ = 0;  // 0: no ladder chosen yet

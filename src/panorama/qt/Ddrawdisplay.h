@@ -49,12 +49,8 @@ class DDrawDisplay : public PanoDisplay {
     int SurfaceBytes() const override { return bytes_; }
 
     void ReleaseAll();
-    int WaitVerticalBlank();
+    int WaitVerticalBlank() override;
     bool RestoreSurfaces();
-
-    // True: surfaces in system memory (the raster path). Takes effect at the next
-    // CreateSurfaces.
-    bool SystemMemory = true;
 
     // The beam: a scan-line reader (kDisplayNotImplemented when the hardware has none, as
     // here), the sleep used while waiting, and the vertical-blank wait. Tests replace them.
