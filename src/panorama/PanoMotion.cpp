@@ -1,0 +1,280 @@
+#include "PanoMotion.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tourview {
+
+bool PanoMotion::DrawAndPresent(int size) {
+    if (!engine_.PanoRender(size, true)) return false;
+    engine_.PanoPresent(size);
+    return true;
+}
+
+bool PanoMotion::DrawFull() {
+    return engine_.PanoRender(FullSize, false);
+}
+
+void PanoMotion::RequestCalibrationRestart() {
+    calibrationCount = 0;
+    intervalCap = 1000;
+    restartCalibration = true;
+}
+
+void PanoMotion::SpinLoop() {
+    if (spinSpeed == 0) return;
+    if (spinLoops_ > 0) {
+        // A key loop or drag inside a running spin has restarted it: that spin carries on,
+        // timing from now, rather than a second loop nesting inside it.
+        resync_ = true;
+        return;
+    }
+    if (!host_.BeginTimerPeriod()) return;
+    ++spinLoops_;
+
+    int start = 0;
+    bool passed = false, wrapped = false;
+    if (oneTurn) start = std::max(engine_.Heading, engine_.StepMode ? 7000 : 1000);
+
+    jitterCount = 0;
+    frameCounter = 0;
+    restartCalibration = false;
+    resync_ = false;
+    lastFrame = host_.NowMs();
+    int best = 1000;
+    if (calibrationCount == 0) intervalCap = 1000;
+    bool calibrating = true;
+    // Thousandths of the angle that the last turn could not use; carried so that the spin
+    // rate does not depend on the frame rate.
+    std::int64_t carry = 0;
+
+    while (spinning) {
+        const bool stepMode = engine_.StepMode;
+        int dt = static_cast<int>(host_.NowMs() - lastFrame);
+        if (stepMode) {
+            while (dt < 2000 && spinning) {
+                host_.ProcessMessages();
+                host_.SleepMs(5);
+                dt = static_cast<int>(host_.NowMs() - lastFrame);
+            }
+            if (!spinning) break;
+        }
+        if (calibrating) {
+            if (calibrationCount > 2 && dt > 4 && dt < best) {
+                best = dt;
+                intervalCap = best + best / 8;
+            }
+            if (calibrationCount >= 20) calibrating = false;
+        } else if (jitterLimiting) {
+            const int cap = stepMode ? 2000 : intervalCap;
+            if (dt > cap) {
+                dt = cap;
+                ++jitterCount;
+            }
+        }
+
+        const std::int64_t milli = static_cast<std::int64_t>(dt) * spinSpeed + carry;
+        const int angle = static_cast<int>(milli / 1000);
+        const int before = engine_.Heading;
+        const int unused = engine_.PanoTurn(angle, false);
+        bool drawn = false;
+        if (engine_.Heading != before) {
+            const int size = stepMode ? FullSize : SpinSize;
+            drawn = DrawAndPresent(size);
+            carry = static_cast<std::int64_t>(unused) * 1000 + milli % 1000;
+            if (drawn) {
+                lastFrame = host_.NowMs();
+                if (calibrating) ++calibrationCount;
+                if (++frameCounter == 256) {
+                    char caption[32];
+                    std::snprintf(caption, sizeof caption, "Jitter = %d", jitterCount);
+                    host_.SetCaption(caption);
+                    jitterCount = 0;
+                    frameCounter = 0;
+                }
+            }
+        }
+
+        host_.ProcessMessages();
+        if (!drawn) host_.SleepMs(1);  // nothing to draw yet: no need to poll flat out
+        if (restartCalibration) {
+            restartCalibration = false;
+            calibrationCount = 0;
+            best = 1000;
+            intervalCap = 1000;
+            calibrating = true;
+            lastFrame = host_.NowMs();
+        }
+        if (resync_) {
+            resync_ = false;
+            lastFrame = host_.NowMs();
+            carry = 0;
+        }
+
+        if (oneTurn) {
+            const int h = engine_.Heading;
+            if (!passed) {
+                passed = h > start;
+            } else if (!wrapped) {
+                wrapped = h < start;
+            } else if (h >= start) {
+                spinning = false;
+            }
+        }
+    }
+
+    --spinLoops_;
+    host_.AutoSpinEnded();
+    host_.EndTimerPeriod();
+    DrawFull();
+    if (oneTurn) {
+        host_.PostMessage(PM_TURNDONE);
+        oneTurn = false;
+    }
+}
+
+bool PanoMotion::StartTurn(int speed) {
+    if (KeyOrDragRunning()) return false;
+    keyTurnSpeed = speed;
+    keyTurnLeft = kKeyTapAngle;
+    host_.PostMessage(PM_TURNKEY);
+    return true;
+}
+
+bool PanoMotion::StartTilt(int speed) {
+    if (KeyOrDragRunning()) return false;
+    keyTiltSpeed = speed;
+    keyTiltLeft = kKeyTapAngle;
+    host_.PostMessage(PM_TILTKEY);
+    return true;
+}
+
+void PanoMotion::KeyLoop(bool tilt) {
+    int& speed = tilt ? keyTiltSpeed : keyTurnSpeed;
+    int& left = tilt ? keyTiltLeft : keyTurnLeft;
+    if (speed == 0) return;
+    if (!host_.BeginTimerPeriod()) {
+        speed = left = 0;
+        return;
+    }
+    const bool wasSpinning = spinning;
+    spinning = false;
+    host_.ProcessMessages();
+    lastFrame = host_.NowMs();
+    bool held = true;
+    int carry = 0;
+    const int direction = speed < 0 ? -1 : 1;
+
+    while (speed != 0) {
+        const std::uint32_t now = host_.NowMs();
+        if (now != lastFrame) {
+            int step = static_cast<int>(static_cast<std::int64_t>(now - lastFrame) * speed / 1000);
+            if (!held) step = std::clamp(step, -std::max(left, 0), std::max(left, 0));
+            if (tilt) {
+                if (engine_.PanoTilt(step, false)) {
+                    DrawAndPresent(TiltSize);
+                    lastFrame = now;
+                    if (left >= 0) left -= std::abs(step);
+                } else if (step != 0) {
+                    break;  // at the tilt limit
+                }
+            } else {
+                // What a turn could not use is carried to the next, so that a tap turns
+                // its whole angle whatever the frame rate.
+                step = static_cast<int>(static_cast<std::int64_t>(now - lastFrame) * speed / 1000) +
+                       carry;
+                if (!held) step = std::clamp(step, -std::max(left, 0), std::max(left, 0));
+                const int before = engine_.Heading;
+                const int unused = engine_.PanoTurn(step, false);
+                if (engine_.Heading != before) {
+                    DrawAndPresent(SpinSize);
+                    lastFrame = now;
+                    if (left >= 0) left -= std::abs(step - unused);
+                    carry = unused;
+                } else if (!held && std::abs(step) >= std::max(left, 0)) {
+                    break;  // less than half a column left: nothing more to turn
+                }
+            }
+        }
+        host_.ProcessMessages();
+        held = tilt ? host_.TiltHeld(direction) : host_.TurnHeld(direction);
+        if (left <= 0 && !held) break;
+    }
+
+    host_.EndTimerPeriod();
+    speed = 0;
+    left = 0;
+    if (wasSpinning) {
+        spinning = true;
+        host_.PostMessage(PM_SPIN);
+    } else {
+        DrawFull();
+    }
+}
+
+int PanoMotion::DragSpeed(int offset, int screenWidth) {
+    if (screenWidth <= 0) return 0;
+    const int scaled = static_cast<int>(static_cast<std::int64_t>(offset) * 1024 / screenWidth);
+    if (scaled >= -kDragDeadZone && scaled <= kDragDeadZone) return 0;
+    return scaled * 32;
+}
+
+void PanoMotion::StartDrag(int x, int y) {
+    dragging = true;
+    dragWasSpinning = spinning;
+    spinning = false;
+    keyTurnSpeed = keyTiltSpeed = 0;
+    host_.ProcessMessages();
+    pressX = x;
+    pressY = y;
+    dragTurnSpeed = dragTiltSpeed = 0;
+    host_.PostMessage(PM_DRAG);
+}
+
+void PanoMotion::DragMove(int x, int y, bool leftDown) {
+    if (!leftDown) {
+        dragging = false;
+        return;
+    }
+    const int width = host_.ScreenWidth();
+    dragTiltSpeed = DragSpeed(y - pressY, width);
+    dragTurnSpeed = DragSpeed(x - pressX, width);
+}
+
+void PanoMotion::DragLoop() {
+    const bool wasSpinning = dragWasSpinning;
+    if (host_.BeginTimerPeriod()) {
+        lastFrame = host_.NowMs();
+        while (dragging) {
+            const std::uint32_t now = host_.NowMs();
+            if (now != lastFrame) {
+                const std::int64_t dt = now - lastFrame;
+                const bool tilted =
+                    engine_.PanoTilt(static_cast<int>(dt * dragTiltSpeed / 1000), false);
+                const int before = engine_.Heading;
+                engine_.PanoTurn(static_cast<int>(dt * dragTurnSpeed / 1000), false);
+                if (tilted) {
+                    DrawAndPresent(TiltSize);
+                    moved = true;
+                } else if (engine_.Heading != before) {
+                    DrawAndPresent(SpinSize);
+                    moved = true;
+                }
+                lastFrame = now;
+            }
+            host_.ProcessMessages();
+        }
+        host_.EndTimerPeriod();
+    }
+    dragging = false;
+    dragTurnSpeed = dragTiltSpeed = 0;
+    if (wasSpinning) {
+        spinning = true;
+        host_.PostMessage(PM_SPIN);
+    } else {
+        DrawFull();
+    }
+}
+
+}  // namespace tourview
