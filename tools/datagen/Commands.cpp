@@ -6,6 +6,7 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"sources", "sources SRC", SourcesCommand},
         {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
+        {"preview-pictures", "preview-pictures OUTDIR [SCENE]", PreviewPicturesCommand},
         {"map-source", "map-source GRID COLUMNS ROWS WEST EAST SOUTH NORTH RIVERS OUTDIR",
          MapSourceCommand},
     };

@@ -7,13 +7,14 @@
 
 namespace tourview::datagen {
 
-int BuildDataCommand(int argc, char** argv);   // build-data SRC OUT
-int VerifyCommand(int argc, char** argv);      // verify DIR
-int ScrambleCommand(int argc, char** argv);    // scramble FILE OUT
-int UnscrambleCommand(int argc, char** argv);  // unscramble FILE OUT
-int MapSourceCommand(int argc, char** argv);   // map-source GRID W H W E S N RIVERS OUTDIR
-int SourcesCommand(int argc, char** argv);     // sources SRC: read and summarise
-int PreviewMapCommand(int argc, char** argv);  // preview-map SRC OUTDIR
+int BuildDataCommand(int argc, char** argv);        // build-data SRC OUT
+int VerifyCommand(int argc, char** argv);           // verify DIR
+int ScrambleCommand(int argc, char** argv);         // scramble FILE OUT
+int UnscrambleCommand(int argc, char** argv);       // unscramble FILE OUT
+int MapSourceCommand(int argc, char** argv);        // map-source GRID W H W E S N RIVERS OUTDIR
+int SourcesCommand(int argc, char** argv);          // sources SRC: read and summarise
+int PreviewMapCommand(int argc, char** argv);       // preview-map SRC OUTDIR
+int PreviewPicturesCommand(int argc, char** argv);  // preview-pictures OUTDIR [SCENE]
 
 struct Command {
     const char* name;

@@ -4,6 +4,8 @@
 
 #include "Commands.h"
 #include "Files.h"
+#include "Illustrator.h"
+#include "JpegWriter.h"
 #include "MapRender.h"
 #include "Sources.h"
 
@@ -41,6 +43,52 @@ int PreviewMapCommand(int argc, char** argv) {
         WriteFileAtomically(out + "/MiniLon.bmp", EncodeBmp8(RenderLondonSmall(map, places))) &&
         WriteFileAtomically(out + "/LonImage.bmp", EncodeBmp8(RenderLondonInset(map, places)));
     return ok ? 0 : 1;
+}
+
+}  // namespace tourview::datagen
+
+namespace tourview::datagen {
+
+// preview-pictures OUTDIR [SCENE]: one still of every kind of scene (or of one kind, as a
+// still, a portrait and a panorama), as plain JPEG files.
+int PreviewPicturesCommand(int argc, char** argv) {
+    if (argc < 1 || argc > 2) {
+        std::fprintf(stderr, "usage: preview-pictures OUTDIR [SCENE]\n");
+        return 2;
+    }
+    const std::string out = argv[0];
+    MakeFolders(out);
+    std::vector<IllustrationRequest> requests;
+    for (int s = 0; s < kSceneCount; ++s) {
+        const auto scene = static_cast<Scene>(s);
+        if (argc == 2 && SceneName(scene) != argv[1]) continue;
+        IllustrationRequest r;
+        r.scene = scene;
+        r.label = std::string(SceneName(scene));
+        r.seed = 1000 + static_cast<std::uint64_t>(s);
+        requests.push_back(r);
+        if (argc == 2) {
+            r.portrait = true;
+            requests.push_back(r);
+            r.portrait = false;
+            r.panorama = true;
+            r.heading = 90;
+            requests.push_back(r);
+        }
+    }
+    int n = 0;
+    for (const IllustrationRequest& r : requests) {
+        const Illustration pic = Illustrate(r);
+        std::string jpeg;
+        if (!EncodeJpeg(pic.rgb, pic.width, pic.height, 85, jpeg)) return 1;
+        char name[64];
+        std::snprintf(name, sizeof name, "/%02d-%s%s.jpg", n++, r.label.c_str(),
+                      r.panorama   ? "-pano"
+                      : r.portrait ? "-portrait"
+                                   : "");
+        if (!WriteFileAtomically(out + name, jpeg)) return 1;
+    }
+    return 0;
 }
 
 }  // namespace tourview::datagen

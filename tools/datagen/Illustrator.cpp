@@ -1,0 +1,1577 @@
+#include "Illustrator.h"
+
+#include <array>
+#include <cmath>
+
+#include "Canvas.h"
+#include "Font.h"
+
+namespace tourview::datagen {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+float SmoothStep(float a, float b, float x) {
+    const float t = std::clamp((x - a) / (b - a), 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+// The light and colours of the day a picture shows.
+struct Mood {
+    Colour zenith, horizon, sunGlow, cloudLit, cloudShade, haze;
+    float light = 1.f;        // brightness of lit faces
+    float cloudiness = 0.5f;  // 0 clear .. 1 overcast
+    bool sun = true;
+    bool lightFromLeft = true;
+    float sunX = 0.3f;  // fraction of the width
+    float sunY = 0.3f;  // fraction of the horizon height
+};
+
+Mood PickMood(Rng& rng) {
+    Mood m;
+    const int kind = rng.Int(0, 9);
+    if (kind <= 4) {  // a fine day
+        m.zenith = Hex(0x3E78C0);
+        m.horizon = Hex(0xBFD8EA);
+        m.sunGlow = Hex(0xFFF6D8);
+        m.cloudLit = Hex(0xFBFBFB);
+        m.cloudShade = Hex(0xB9C3D0);
+        m.haze = Hex(0xB8CCD8);
+        m.cloudiness = rng.Range(0.2f, 0.55f);
+    } else if (kind <= 6) {  // late afternoon
+        m.zenith = Hex(0x4A78B0);
+        m.horizon = Hex(0xF0D8B0);
+        m.sunGlow = Hex(0xFFE2A0);
+        m.cloudLit = Hex(0xFFF0D8);
+        m.cloudShade = Hex(0xB8A8A8);
+        m.haze = Hex(0xD8C8B0);
+        m.light = 1.05f;
+        m.cloudiness = rng.Range(0.25f, 0.5f);
+    } else if (kind == 7) {  // grey sky
+        m.zenith = Hex(0x7D8A99);
+        m.horizon = Hex(0xC9CED3);
+        m.sunGlow = Hex(0xE8E8E8);
+        m.cloudLit = Hex(0xDADDE1);
+        m.cloudShade = Hex(0x8C939C);
+        m.haze = Hex(0xB8BEC4);
+        m.light = 0.9f;
+        m.cloudiness = 0.85f;
+        m.sun = false;
+    } else {  // evening
+        m.zenith = Hex(0x2E4A86);
+        m.horizon = Hex(0xF4A86A);
+        m.sunGlow = Hex(0xFFC070);
+        m.cloudLit = Hex(0xF7B48C);
+        m.cloudShade = Hex(0x7A6078);
+        m.haze = Hex(0xD89C80);
+        m.light = 0.92f;
+        m.cloudiness = rng.Range(0.3f, 0.55f);
+    }
+    m.lightFromLeft = rng.Chance(0.5f);
+    m.sunX = m.lightFromLeft ? rng.Range(0.05f, 0.35f) : rng.Range(0.65f, 0.95f);
+    m.sunY = kind >= 8 ? rng.Range(0.75f, 0.92f) : rng.Range(0.15f, 0.5f);
+    return m;
+}
+
+// Materials of the buildings in one picture.
+struct Style {
+    Colour stone, roof, window, trim, accent;
+};
+
+Style PickStyle(Rng& rng, Scene scene) {
+    static const std::array<std::uint32_t, 8> stones = {0xB7B1A2, 0xCDB48A, 0xA8655A, 0xA65A42,
+                                                        0xE6E1D6, 0x9C9C98, 0xC9A878, 0xD8CFC0};
+    static const std::array<std::uint32_t, 5> roofs = {0x4A5160, 0x9A4A36, 0x6F7780, 0x5E9E8C,
+                                                       0x3E4450};
+    Style s;
+    s.stone = Hex(stones[static_cast<std::size_t>(rng.Int(0, 7))]);
+    s.roof = Hex(roofs[static_cast<std::size_t>(rng.Int(0, 4))]);
+    s.window = Hex(0x2E3440);
+    s.trim = Lerp(s.stone, Hex(0xFFFFFF), 0.35f);
+    static const std::array<std::uint32_t, 6> accents = {0xC0392B, 0x2E86C1, 0xF1C40F,
+                                                         0x27AE60, 0x8E44AD, 0xE67E22};
+    s.accent = Hex(accents[static_cast<std::size_t>(rng.Int(0, 5))]);
+    if (scene == Scene::Industry || scene == Scene::Street)
+        s.stone = Hex(rng.Chance(0.6f) ? 0xA65A42 : 0xB59A7A);
+    return s;
+}
+
+enum class Setting { Rural, Coast, Water, River, Urban, Mountain, Moor };
+
+Setting SettingOf(Scene scene, bool coastal) {
+    switch (scene) {
+        case Scene::Cliffs:
+        case Scene::Beach:
+        case Scene::Harbour:
+        case Scene::Lighthouse:
+        case Scene::Pier:
+        case Scene::Island:
+        case Scene::Ship:
+            return Setting::Coast;
+        case Scene::Lake:
+            return Setting::Water;
+        case Scene::River:
+        case Scene::Bridge:
+            return Setting::River;
+        case Scene::Mountain:
+            return Setting::Mountain;
+        case Scene::Moor:
+            return Setting::Moor;
+        case Scene::City:
+        case Scene::Street:
+        case Scene::Market:
+        case Scene::Museum:
+        case Scene::Theatre:
+        case Scene::Modern:
+        case Scene::Hospital:
+        case Scene::Stadium:
+        case Scene::Industry:
+            return coastal ? Setting::Coast : Setting::Urban;
+        default:
+            return coastal ? Setting::Coast : Setting::Rural;
+    }
+}
+
+class Painter {
+  public:
+    explicit Painter(const IllustrationRequest& r)
+        : req_(r),
+          c_(r.panorama   ? kPanoramaWidth
+             : r.portrait ? kPortraitWidth
+                          : kStillWidth,
+             r.panorama   ? kPanoramaHeight
+             : r.portrait ? kPortraitHeight
+                          : kStillHeight,
+             r.panorama),
+          rng_(r.seed),
+          seed_(static_cast<std::uint32_t>(r.seed ^ (r.seed >> 32))) {
+        W_ = static_cast<float>(c_.Width());
+        H_ = static_cast<float>(c_.Height());
+        mood_ = PickMood(rng_);
+        style_ = PickStyle(rng_, r.scene);
+        setting_ = SettingOf(r.scene, r.coastal);
+        horizon_ = H_ * (r.panorama   ? rng_.Range(0.52f, 0.58f)
+                         : r.portrait ? rng_.Range(0.55f, 0.62f)
+                                      : rng_.Range(0.5f, 0.6f));
+        if (setting_ == Setting::Mountain) horizon_ += H_ * 0.04f;
+        // The landmark's height in pixels.
+        unit_ = r.panorama ? H_ * 0.36f : r.portrait ? H_ * 0.52f : H_ * 0.54f;
+        landmarkX_ =
+            r.panorama ? W_ * static_cast<float>(r.heading) / 360.f : W_ * rng_.Range(0.4f, 0.6f);
+    }
+
+    Illustration Run() {
+        Sky();
+        Background();
+        Ground();
+        Scatter();
+        Landmark(req_.scene, landmarkX_, LandmarkBase(), unit_);
+        if (req_.panorama) Secondary();
+        Foreground();
+        if (!req_.panorama) Label();
+        Illustration out;
+        out.width = c_.Width();
+        out.height = c_.Height();
+        out.rgb = c_.Pixels();
+        return out;
+    }
+
+  private:
+    // Periodic in a panorama: a wavelength in pixels becomes a whole number of cells.
+    float Profile(float x, float wavelength, int octaves, std::uint32_t salt) const {
+        if (req_.panorama) {
+            const int period = std::max(1, static_cast<int>(std::lround(W_ / wavelength)));
+            return Fbm1(x * static_cast<float>(period) / W_, period, octaves, seed_ + salt);
+        }
+        return Fbm1(x / wavelength, 0, octaves, seed_ + salt);
+    }
+
+    // Fills every column from top(x) down to `bottom`, antialiasing the top edge.
+    template <class Top, class Shade>
+    void Columns(Top top, float bottom, Shade shade) {
+        const int yb = std::min(c_.Height(), static_cast<int>(std::ceil(bottom)));
+        for (int x = 0; x < c_.Width(); ++x) {
+            const float t = top(static_cast<float>(x));
+            if (t >= bottom) continue;
+            int y = static_cast<int>(std::floor(std::max(t, 0.f)));
+            const float first = 1.f - (std::max(t, 0.f) - static_cast<float>(y));
+            if (y < yb) c_.Blend(x, y, shade(x, y), first);
+            for (++y; y < yb; ++y)
+                c_.Blend(x, y, shade(x, y), 1.f);
+        }
+    }
+
+    float Grain(int x, int y, float amount) const {
+        return 1.f + amount * (static_cast<float>(Hash2(x, y, seed_) & 255) / 255.f - 0.5f);
+    }
+
+    // ---- sky -------------------------------------------------------------------------
+
+    void Sky() {
+        const int w = c_.Width();
+        const int skyRows = std::min(c_.Height(), static_cast<int>(horizon_) + 3);
+        // Cloud cover on a coarse grid, sampled bilinearly: clouds are soft anyway.
+        constexpr int kCell = 4;
+        const int gw = w / kCell + 2, gh = skyRows / kCell + 2;
+        std::vector<float> cover(static_cast<std::size_t>(gw * gh));
+        const float cloudScale = (req_.panorama ? H_ * 0.5f : std::max(W_, H_) * 0.35f);
+        const int period =
+            req_.panorama ? std::max(1, static_cast<int>(std::lround(W_ / cloudScale))) : 0;
+        const float threshold = 0.62f - mood_.cloudiness * 0.3f;
+        for (int gy = 0; gy < gh; ++gy)
+            for (int gx = 0; gx < gw; ++gx) {
+                const float x = static_cast<float>(gx * kCell), y = static_cast<float>(gy * kCell);
+                const float u =
+                    req_.panorama ? x * static_cast<float>(period) / W_ : x / cloudScale;
+                const float n = Fbm2(u, y / (cloudScale * 0.35f), period, 5, seed_ + 77);
+                const float fade = SmoothStep(horizon_, horizon_ * 0.55f, y);
+                cover[static_cast<std::size_t>(gy * gw + gx)] =
+                    SmoothStep(threshold, threshold + 0.22f, n) * (0.35f + 0.65f * fade);
+            }
+        const float sunX = W_ * mood_.sunX, sunY = horizon_ * mood_.sunY;
+        const float glowR = H_ * 0.35f;
+        for (int y = 0; y < skyRows; ++y) {
+            const float t = std::pow(std::min(1.f, y / horizon_), 1.6f);
+            const Colour base = Lerp(mood_.zenith, mood_.horizon, t);
+            std::uint8_t* row = c_.Row(y);
+            const float fy = static_cast<float>(y) / kCell;
+            const int gy = static_cast<int>(fy);
+            const float ty = fy - static_cast<float>(gy);
+            for (int x = 0; x < w; ++x) {
+                Colour col = base;
+                if (mood_.sun) {
+                    float dx = std::fabs(static_cast<float>(x) - sunX);
+                    if (req_.panorama) dx = std::min(dx, W_ - dx);
+                    const float dy = static_cast<float>(y) - sunY;
+                    const float g = 1.f / (1.f + (dx * dx + dy * dy) / (glowR * glowR * 0.08f));
+                    col = Lerp(col, mood_.sunGlow, g * 0.85f);
+                }
+                const float fx = static_cast<float>(x) / kCell;
+                const int gx = static_cast<int>(fx);
+                const float tx = fx - static_cast<float>(gx);
+                const float* c0 = &cover[static_cast<std::size_t>(gy * gw + gx)];
+                const float* c1 = c0 + gw;
+                const float a =
+                    (c0[0] + (c0[1] - c0[0]) * tx) * (1 - ty) + (c1[0] + (c1[1] - c1[0]) * tx) * ty;
+                if (a > 0.002f) {
+                    const float lit = std::clamp(1.2f - a * 0.9f + (1.f - t) * 0.2f, 0.f, 1.f);
+                    col = Lerp(col, Lerp(mood_.cloudShade, mood_.cloudLit, lit),
+                               std::min(1.f, a * 1.1f));
+                }
+                row[x * 3] = static_cast<std::uint8_t>(std::clamp(col.r, 0.f, 255.f));
+                row[x * 3 + 1] = static_cast<std::uint8_t>(std::clamp(col.g, 0.f, 255.f));
+                row[x * 3 + 2] = static_cast<std::uint8_t>(std::clamp(col.b, 0.f, 255.f));
+            }
+        }
+        if (mood_.sun && mood_.cloudiness < 0.5f) {
+            c_.FillEllipse(sunX, sunY, H_ * 0.03f, H_ * 0.03f,
+                           Lerp(mood_.sunGlow, Hex(0xFFFFFF), 0.6f), 0.9f);
+        }
+        // A few birds.
+        const int birds = rng_.Int(0, req_.panorama ? 10 : 4);
+        for (int i = 0; i < birds; ++i) {
+            const float bx = rng_.Range(0, W_), by = rng_.Range(horizon_ * 0.15f, horizon_ * 0.6f);
+            const float s = H_ * rng_.Range(0.006f, 0.012f);
+            const Colour ink = Hex(0x30343A);
+            c_.Line(bx - s, by - s * 0.5f, bx, by, s * 0.25f, ink, 0.8f);
+            c_.Line(bx, by, bx + s, by - s * 0.5f, s * 0.25f, ink, 0.8f);
+        }
+    }
+
+    // ---- land and water --------------------------------------------------------------
+
+    Colour Hazed(Colour c, float distance) const { return Lerp(c, mood_.haze, distance); }
+
+    void BackHills(int layers, float height, Colour land) {
+        for (int k = 0; k < layers; ++k) {
+            const float depth =
+                1.f - static_cast<float>(k) / static_cast<float>(std::max(1, layers));
+            const float amp =
+                height * (0.45f + 0.55f * static_cast<float>(k) / std::max(1, layers));
+            const Colour col = Hazed(land, 0.25f + 0.55f * depth);
+            const std::uint32_t salt = 300u + static_cast<std::uint32_t>(k) * 17u;
+            Columns(
+                [&](float x) {
+                    return horizon_ - amp * Profile(x, H_ * (0.9f + k * 0.3f), 4, salt) + 1.f;
+                },
+                horizon_ + 2.f,
+                [&](int, int y) {
+                    return Scale(col,
+                                 0.96f + 0.06f * (static_cast<float>(y) - horizon_ + amp) / amp);
+                });
+        }
+    }
+
+    void Background() {
+        switch (setting_) {
+            case Setting::Coast:
+                if (rng_.Chance(0.5f)) BackHills(1, H_ * 0.05f, Hex(0x7E9A72));
+                break;
+            case Setting::Mountain: {
+                BackHills(1, H_ * 0.12f, Hex(0x6F7E8A));
+                // High peaks with snow on their upper slopes.
+                const float peak = H_ * (req_.panorama ? 0.3f : 0.36f);
+                for (int k = 0; k < 2; ++k) {
+                    const std::uint32_t salt = 500u + static_cast<std::uint32_t>(k) * 31u;
+                    const float amp = peak * (k == 0 ? 1.f : 0.7f);
+                    const float base = horizon_ + H_ * 0.02f * static_cast<float>(k);
+                    const Colour rock =
+                        Hazed(Hex(k == 0 ? 0x6D6A70 : 0x5E6655), k == 0 ? 0.35f : 0.12f);
+                    Columns(
+                        [&](float x) {
+                            const float n =
+                                Profile(x, H_ * (1.1f - 0.3f * static_cast<float>(k)), 5, salt);
+                            return base - amp * std::pow(n, 1.6f) * 1.6f;
+                        },
+                        base + 3.f,
+                        [&](int x, int y) {
+                            const float top = base - amp * 1.1f;
+                            const float snow =
+                                SmoothStep(0.45f, 0.2f,
+                                           (static_cast<float>(y) - top) / (amp * 1.2f)) *
+                                (k == 0 ? 1.f : 0.6f);
+                            const float streak =
+                                Noise2(static_cast<float>(x) / (H_ * 0.03f),
+                                       static_cast<float>(y) / (H_ * 0.015f), 0, salt + 9);
+                            Colour col = Scale(rock, 0.8f + 0.35f * streak);
+                            return Lerp(col, Hex(0xF4F6F8),
+                                        snow * SmoothStep(0.35f, 0.6f, streak + 0.2f));
+                        });
+                }
+                break;
+            }
+            case Setting::Urban:
+                BackHills(1, H_ * 0.05f, Hex(0x889C84));
+                Skyline(horizon_ + H_ * 0.02f, H_ * 0.1f, 0.45f);
+                break;
+            case Setting::Water:
+                BackHills(3, H_ * 0.16f, Hex(0x5E7E58));
+                break;
+            default:
+                BackHills(2, H_ * 0.1f, Hex(0x6E8C62));
+                break;
+        }
+    }
+
+    // Distant buildings along the horizon.
+    void Skyline(float base, float height, float haze) {
+        const int count = static_cast<int>(W_ / (H_ * 0.05f));
+        for (int i = 0; i < count; ++i) {
+            const float x = rng_.Range(0, W_);
+            const float w = H_ * rng_.Range(0.03f, 0.08f);
+            const float h = height * rng_.Range(0.3f, 1.f) * (rng_.Chance(0.1f) ? 1.8f : 1.f);
+            const Colour col = Hazed(Lerp(style_.stone, Hex(0x8890A0), rng_.Unit()), haze);
+            c_.FillRect(x, base - h, x + w, base, col);
+            if (rng_.Chance(0.2f)) {
+                const Pt roof[3] = {
+                    {x, base - h}, {x + w * 0.5f, base - h - w * 0.6f}, {x + w, base - h}};
+                c_.FillPolygon(roof, 3, [&](int, int) { return col; });
+            }
+        }
+    }
+
+    Colour GroundColour() const {
+        switch (setting_) {
+            case Setting::Moor:
+                return Hex(0x8A6E5A);
+            case Setting::Urban:
+                return Hex(0x9A958C);
+            case Setting::Mountain:
+                return Hex(0x6F7E50);
+            default:
+                return Hex(0x6E9A4A);
+        }
+    }
+
+    void Sea(float top) {
+        const Colour far = Lerp(mood_.horizon, Hex(0x5C8FB8), 0.55f);
+        const Colour near = Hex(0x2F6688);
+        const float depth = H_ - top;
+        Columns([&](float) { return top; }, H_,
+                [&](int x, int y) {
+                    const float t = (static_cast<float>(y) - top) / depth;
+                    Colour col = Lerp(far, near, std::pow(t, 0.7f));
+                    // Waves: horizontal streaks that widen towards the viewer.
+                    const float z = 0.02f + t;
+                    const float u = req_.panorama ? static_cast<float>(x) / (H_ * 0.03f * z)
+                                                  : static_cast<float>(x) / (H_ * 0.03f * z);
+                    const float n =
+                        Noise2(u * 0.25f, static_cast<float>(y) / (H_ * 0.006f * (0.3f + z)), 0,
+                               seed_ + 900);
+                    col = Scale(col, 0.93f + 0.16f * n);
+                    if (n > 0.78f) col = Lerp(col, Hex(0xE8F0F4), (n - 0.78f) * 2.2f * t);
+                    return col;
+                });
+    }
+
+    void Fields(float top, Colour base) {
+        // Fields in perspective: narrower towards the horizon, with darker hedges between.
+        const float depth = H_ - top;
+        static const std::array<std::uint32_t, 5> tints = {0x6E9A4A, 0x83A552, 0x5E8C40, 0xA6A860,
+                                                           0x7D9B45};
+        Columns([&](float) { return top; }, H_,
+                [&](int x, int y) {
+                    const float t = std::max(0.002f, (static_cast<float>(y) - top) / depth);
+                    Colour col = Hazed(base, std::max(0.f, 0.45f - t * 1.2f));
+                    if (setting_ == Setting::Rural || setting_ == Setting::River ||
+                        setting_ == Setting::Water) {
+                        const float fw = H_ * 0.9f * t;
+                        const float u = static_cast<float>(x) / fw;
+                        const float v = std::log(t) * 3.f;
+                        const float cu = std::floor(u + 0.5f * std::floor(v)), cv = std::floor(v);
+                        const std::uint32_t h =
+                            Hash2(static_cast<int>(cu) % (req_.panorama ? 1 << 20 : 1 << 30),
+                                  static_cast<int>(cv), seed_ + 41);
+                        const Colour tint = Hex(tints[h % tints.size()]);
+                        col = Lerp(col, Hazed(tint, std::max(0.f, 0.45f - t * 1.2f)), 0.55f);
+                        const float fu = u + 0.5f * std::floor(v) - cu, fv = v - cv;
+                        if (fu < 0.025f || fv < 0.035f) col = Scale(col, 0.84f);
+                    } else if (setting_ == Setting::Moor) {
+                        const float n = Noise2(static_cast<float>(x) / (H_ * 0.08f * t + 2.f),
+                                               std::log(t) * 6.f, 0, seed_ + 43);
+                        col = Lerp(col, Hex(0x7A5878), n * 0.45f);
+                        col = Lerp(col, Hex(0x9A8A50), (1 - n) * 0.25f);
+                    } else if (setting_ == Setting::Urban) {
+                        if (std::fmod(static_cast<float>(x) * 0.7f + static_cast<float>(y) * 1.3f,
+                                      H_ * 0.05f * t + 3.f) < 1.f) {
+                            col = Scale(col, 0.9f);
+                        }
+                    }
+                    return Scale(col, Grain(x, y, 0.08f));
+                });
+    }
+
+    void Ground() {
+        const Colour g = GroundColour();
+        switch (setting_) {
+            case Setting::Coast: {
+                Sea(horizon_);
+                const bool cliff = req_.scene == Scene::Cliffs || req_.scene == Scene::Lighthouse ||
+                                   req_.scene == Scene::Cave || rng_.Chance(0.3f);
+                Headland(cliff);
+                if (req_.scene == Scene::Beach || req_.scene == Scene::Pier) Shore();
+                break;
+            }
+            case Setting::Water: {
+                const float shore = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
+                Sea(horizon_);
+                Reflections(horizon_, shore);
+                Columns([&](float x) { return shore - H_ * 0.04f * Profile(x, H_ * 0.5f, 3, 71); },
+                        H_,
+                        [&](int x, int y) {
+                            return Scale(Lerp(g, Hex(0x4E7A38), 0.4f), Grain(x, y, 0.1f));
+                        });
+                break;
+            }
+            case Setting::River:
+                Fields(horizon_, g);
+                RiverBed();
+                break;
+            default:
+                Fields(horizon_, g);
+                break;
+        }
+        const Scene sc = req_.scene;
+        if (sc == Scene::Hills || sc == Scene::Moor || sc == Scene::Mountain ||
+            sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave) {
+            NearHills(setting_ == Setting::Moor ? Hex(0x7E6250) : Hex(0x5E8E3E),
+                      sc == Scene::Hills ? 3 : 2);
+        }
+    }
+
+    // Rolling slopes between the horizon and the viewer, each nearer one darker and richer.
+    void NearHills(Colour land, int layers) {
+        for (int k = 0; k < layers; ++k) {
+            const float t = (static_cast<float>(k) + 0.6f) / static_cast<float>(layers + 1);
+            const float baseY = horizon_ + (H_ - horizon_) * t * 0.7f;
+            const float amp = (H_ - horizon_) * (0.12f + 0.1f * t);
+            const std::uint32_t salt = 1200u + static_cast<std::uint32_t>(k) * 13u;
+            const Colour col = Hazed(land, std::max(0.f, 0.35f - t * 0.5f));
+            auto top = [&](float x) {
+                return baseY - amp * Profile(x, H_ * (0.8f - 0.2f * t), 4, salt);
+            };
+            Columns(top, H_, [&](int x, int y) {
+                const float below = (static_cast<float>(y) - top(static_cast<float>(x))) / amp;
+                Colour c = Scale(col, 1.08f - 0.25f * std::min(1.f, below));
+                if (setting_ == Setting::Moor) {
+                    const float n = Noise2(static_cast<float>(x) / (H_ * 0.02f),
+                                           static_cast<float>(y) / (H_ * 0.01f), 0, salt);
+                    c = Lerp(c, Hex(0x8A5A80), n * 0.35f);
+                } else if (below > 0.05f && std::fmod(static_cast<float>(x) + below * H_ * 0.3f,
+                                                      H_ * 0.22f) < 1.6f) {
+                    c = Scale(c, 0.8f);  // a stone wall running down the slope
+                }
+                return Scale(c, Grain(x, y, 0.1f));
+            });
+        }
+    }
+
+    // Headlands across the water, and the land the viewer and the landmark stand on.
+    void Headland(bool cliff) {
+        const Colour face = rng_.Chance(0.4f)   ? Hex(0xE8E4D6)
+                            : rng_.Chance(0.5f) ? Hex(0xA8674E)
+                                                : Hex(0x7D7468);
+        const Colour grass = Hex(0x6A9446);
+        const bool landmarkOnLand = req_.scene != Scene::Ship && req_.scene != Scene::Island &&
+                                    req_.scene != Scene::Pier && req_.scene != Scene::Harbour &&
+                                    req_.scene != Scene::Beach;
+        // Distant headlands: cliffs rising from the sea line on part of the horizon.
+        const float foot = horizon_ + H_ * 0.012f;
+        auto far = [&](float x) {
+            const float land =
+                Profile(x, req_.panorama ? W_ * 0.3f : W_ * 0.6f, 3, 601) * 2.2f - 1.1f;
+            return land <= 0.f ? H_ + 1.f : horizon_ - H_ * 0.09f * std::min(1.f, land);
+        };
+        Columns(far, foot, [&](int x, int y) {
+            const float below = static_cast<float>(y) - far(static_cast<float>(x));
+            if (below < H_ * 0.008f) return Hazed(grass, 0.35f);
+            const float n = Noise2(static_cast<float>(x) / (H_ * 0.01f),
+                                   static_cast<float>(y) / (H_ * 0.03f), 0, seed_ + 613);
+            return Hazed(Scale(face, 0.8f + 0.3f * n), 0.3f);
+        });
+        if (!landmarkOnLand) return;
+        // Near land: a grassy top that ends in a cliff edge or a green slope towards the sea.
+        const float top0 = LandmarkBase() - unit_ * 0.12f;
+        const bool fromLeft = rng_.Chance(0.5f);
+        auto near = [&](float x) {
+            float d;
+            if (req_.panorama) {
+                d = std::fabs(x - landmarkX_);
+                d = std::min(d, W_ - d) / (W_ * 0.18f);
+                d = std::max(0.f, d - 0.4f * Profile(x, W_ * 0.25f, 2, 621));
+            } else {
+                d = std::max(0.f, (fromLeft ? x - landmarkX_ : landmarkX_ - x) / W_ * 1.6f);
+            }
+            return top0 + (H_ - top0) * std::min(1.2f, d * d * 1.5f);
+        };
+        const float edge = cliff ? H_ * 0.06f : H_ * 0.015f;
+        Columns(near, H_, [&](int x, int y) {
+            const float below = static_cast<float>(y) - near(static_cast<float>(x));
+            Colour c =
+                Scale(grass, Grain(x, y, 0.15f) *
+                                 (0.92f + 0.25f * (static_cast<float>(y) - top0) / (H_ - top0)));
+            if (below < edge) {
+                const float n = Noise2(static_cast<float>(x) / (H_ * 0.01f),
+                                       static_cast<float>(y) / (H_ * 0.02f), 0, seed_ + 614);
+                const Colour rock = Scale(cliff ? face : Scale(grass, 0.8f), 0.8f + 0.3f * n);
+                c = below < H_ * 0.006f ? Scale(grass, 1.1f) : rock;
+            }
+            return c;
+        });
+    }
+
+    void Shore() {
+        const Colour sand = Hex(0xE2CFA0);
+        const float top = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
+        auto line = [&](float x) { return top + H_ * 0.04f * Profile(x, H_ * 0.6f, 3, 701); };
+        Columns(line, H_, [&](int x, int y) {
+            const float below = static_cast<float>(y) - line(static_cast<float>(x));
+            Colour col = below < H_ * 0.03f
+                             ? Lerp(Hex(0xF4F4EE), Hex(0xB8A680), below / (H_ * 0.03f))
+                             : sand;
+            return Scale(col, Grain(x, y, 0.1f));
+        });
+    }
+
+    void Reflections(float top, float bottom) {
+        // Soft vertical streaks of the sky's colour on still water.
+        for (int i = 0; i < static_cast<int>(W_ / 40.f); ++i) {
+            const float x = rng_.Range(0, W_), y = rng_.Range(top + 2, bottom);
+            c_.FillRect(x, y, x + rng_.Range(W_ * 0.02f, W_ * 0.08f), y + 1.2f, Hex(0xE8EEF4),
+                        0.35f);
+        }
+    }
+
+    void RiverBed() {
+        // A river winding from the foreground to the horizon.
+        const float mid = req_.panorama ? landmarkX_ : W_ * rng_.Range(0.35f, 0.65f);
+        const int n = 40;
+        std::vector<Pt> left, right;
+        for (int i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / n;  // 0 at the horizon, 1 at the bottom
+            const float y = horizon_ + (H_ - horizon_) * t;
+            const float wander = std::sin(t * 5.f + static_cast<float>(seed_ % 7)) * H_ * 0.25f * t;
+            const float half = H_ * (0.01f + 0.22f * t * t);
+            left.push_back({mid + wander - half, y});
+            right.push_back({mid + wander + half, y});
+        }
+        std::vector<Pt> poly = left;
+        poly.insert(poly.end(), right.rbegin(), right.rend());
+        const Colour far = Lerp(mood_.horizon, Hex(0x6A9AC0), 0.4f), near = Hex(0x3C7296);
+        c_.FillPolygon(poly.data(), static_cast<int>(poly.size()), [&](int x, int y) {
+            const float t = (static_cast<float>(y) - horizon_) / (H_ - horizon_);
+            return Scale(Lerp(far, near, t), Grain(x, y, 0.06f));
+        });
+    }
+
+    float LandmarkBase() const {
+        switch (req_.scene) {
+            case Scene::Cliffs:
+            case Scene::Beach:
+            case Scene::Cave:
+            case Scene::Mountain:
+            case Scene::Moor:
+            case Scene::Hills:
+            case Scene::Lake:
+            case Scene::River:
+            case Scene::Forest:
+                return horizon_ + (H_ - horizon_) * 0.35f;
+            case Scene::Bridge:
+            case Scene::Viaduct:
+                return horizon_ + (H_ - horizon_) * 0.45f;
+            default:
+                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.32f : 0.42f);
+        }
+    }
+
+    // ---- small things ----------------------------------------------------------------
+
+    void Tree(float x, float base, float h, bool conifer) {
+        const Colour trunk = Hex(0x5A4030);
+        const Colour leaf =
+            Lerp(Hex(conifer ? 0x2F5A35 : 0x3E7A32), Hex(0x7A9A40), rng_.Range(0.f, 0.35f));
+        c_.FillRect(x - h * 0.04f, base - h * 0.4f, x + h * 0.04f, base, trunk);
+        if (conifer) {
+            for (int k = 0; k < 3; ++k) {
+                const float y0 = base - h * (0.25f + 0.25f * k), w = h * (0.32f - 0.08f * k);
+                const Pt p[3] = {{x - w, y0}, {x, y0 - h * 0.45f}, {x + w, y0}};
+                c_.FillPolygon(p, 3, [&](int, int) { return Scale(leaf, 0.9f + 0.1f * k); });
+            }
+        } else {
+            for (int k = 0; k < 5; ++k) {
+                const float ox = rng_.Range(-0.22f, 0.22f) * h, oy = rng_.Range(-0.75f, -0.5f) * h;
+                const float r = h * rng_.Range(0.2f, 0.3f);
+                c_.FillEllipse(x + ox, base + oy, r, r * 0.9f,
+                               Scale(leaf, rng_.Range(0.85f, 1.1f)));
+            }
+        }
+    }
+
+    void House(float x, float base, float h, Colour wall, Colour roof) {
+        const float w = h * rng_.Range(1.1f, 1.7f);
+        c_.FillRect(x - w / 2, base - h, x + w / 2, base, wall);
+        const Pt r[3] = {{x - w / 2 - h * 0.08f, base - h},
+                         {x, base - h - h * 0.55f},
+                         {x + w / 2 + h * 0.08f, base - h}};
+        c_.FillPolygon(r, 3, [&](int, int) { return roof; });
+        c_.FillRect(x - h * 0.1f, base - h * 0.45f, x + h * 0.1f, base, Hex(0x4A3A30));
+        c_.FillRect(x - w * 0.38f, base - h * 0.8f, x - w * 0.22f, base - h * 0.55f, style_.window);
+        c_.FillRect(x + w * 0.22f, base - h * 0.8f, x + w * 0.38f, base - h * 0.55f, style_.window);
+    }
+
+    void Boat(float x, float y, float s) {
+        const Colour hull = rng_.Chance(0.5f) ? Hex(0xF0F0EA) : style_.accent;
+        const Pt p[4] = {
+            {x - s, y - s * 0.3f}, {x + s, y - s * 0.3f}, {x + s * 0.7f, y}, {x - s * 0.7f, y}};
+        c_.FillPolygon(p, 4, [&](int, int) { return hull; });
+        c_.Line(x, y - s * 0.3f, x, y - s * 1.6f, s * 0.06f, Hex(0x5A4A3A));
+        if (rng_.Chance(0.6f)) {
+            const Pt sail[3] = {{x + s * 0.05f, y - s * 1.5f},
+                                {x + s * 0.75f, y - s * 0.4f},
+                                {x + s * 0.05f, y - s * 0.4f}};
+            c_.FillPolygon(sail, 3, [&](int, int) { return Hex(0xFAF8F0); });
+        }
+    }
+
+    void Scatter() {
+        const float per = req_.panorama ? W_ / (H_ * 0.5f) : 2.f;
+        auto away = [&](float x) {
+            float d = std::fabs(x - landmarkX_);
+            if (req_.panorama) d = std::min(d, W_ - d);
+            return d > unit_ * 0.9f;
+        };
+        switch (setting_) {
+            case Setting::Rural:
+            case Setting::River:
+            case Setting::Water: {
+                const int trees = static_cast<int>(per * rng_.Range(2.f, 5.f));
+                for (int i = 0; i < trees; ++i) {
+                    const float x = rng_.Range(0, W_);
+                    if (!away(x)) continue;
+                    const float t = rng_.Range(0.02f, 0.3f);
+                    Tree(x, horizon_ + (H_ - horizon_) * t, H_ * (0.03f + t * 0.35f),
+                         rng_.Chance(0.3f));
+                }
+                const int houses = req_.scene == Scene::Village
+                                       ? 0
+                                       : static_cast<int>(per * rng_.Range(0.f, 1.5f));
+                for (int i = 0; i < houses; ++i) {
+                    const float x = rng_.Range(0, W_);
+                    if (!away(x)) continue;
+                    House(x, horizon_ + (H_ - horizon_) * rng_.Range(0.03f, 0.1f), H_ * 0.025f,
+                          Hazed(Hex(0xE8E0D0), 0.3f), Hazed(style_.roof, 0.3f));
+                }
+                break;
+            }
+            case Setting::Coast: {
+                const int boats = static_cast<int>(per * rng_.Range(0.5f, 2.f));
+                for (int i = 0; i < boats; ++i) {
+                    const float t = rng_.Range(0.03f, 0.25f);
+                    const float x = rng_.Range(0, W_);
+                    if (c_.Get(static_cast<int>(x),
+                               static_cast<int>(horizon_ + (H_ - horizon_) * t))
+                            .b < c_.Get(static_cast<int>(x),
+                                        static_cast<int>(horizon_ + (H_ - horizon_) * t))
+                                     .g) {
+                        continue;  // not on the water
+                    }
+                    Boat(x, horizon_ + (H_ - horizon_) * t, H_ * (0.01f + t * 0.08f));
+                }
+                break;
+            }
+            case Setting::Urban: {
+                const int trees = static_cast<int>(per * rng_.Range(1.f, 3.f));
+                for (int i = 0; i < trees; ++i) {
+                    const float x = rng_.Range(0, W_);
+                    if (away(x))
+                        Tree(x, horizon_ + (H_ - horizon_) * rng_.Range(0.05f, 0.2f), H_ * 0.08f,
+                             false);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    // More of the place around a panorama's circle: smaller buildings and trees.
+    void Secondary() {
+        const int count = rng_.Int(2, 4);
+        for (int i = 0; i < count; ++i) {
+            const float x = landmarkX_ + W_ * (0.25f + 0.5f * static_cast<float>(i) / count) +
+                            rng_.Range(-50.f, 50.f);
+            const float base = horizon_ + (H_ - horizon_) * rng_.Range(0.12f, 0.22f);
+            switch (setting_) {
+                case Setting::Coast:
+                    if (rng_.Chance(0.5f)) Boat(x, horizon_ + (H_ - horizon_) * 0.2f, H_ * 0.03f);
+                    break;
+                case Setting::Urban:
+                    Building(x, base, unit_ * 0.5f, 4);
+                    break;
+                case Setting::Mountain:
+                case Setting::Moor:
+                    Tree(x, base, H_ * 0.1f, true);
+                    break;
+                default:
+                    if (rng_.Chance(0.5f)) {
+                        House(x, base, H_ * 0.05f, Hex(0xEDE6D6), style_.roof);
+                    } else {
+                        Tree(x, base, H_ * 0.14f, rng_.Chance(0.3f));
+                    }
+                    break;
+            }
+        }
+    }
+
+    void Foreground() {
+        if (setting_ == Setting::Coast || setting_ == Setting::Urban) return;
+        // Tall grass along the bottom edge.
+        const Colour g = setting_ == Setting::Moor ? Hex(0x6A4E58) : Hex(0x4C7A34);
+        Columns([&](float x) { return H_ - H_ * (0.02f + 0.05f * Profile(x, H_ * 0.05f, 3, 801)); },
+                H_, [&](int x, int y) { return Scale(g, Grain(x, y, 0.3f)); });
+    }
+
+    void Label() {
+        const int scale = 2;
+        const std::string& text = req_.label;
+        const int w = TextWidth(text, scale);
+        const int x0 = 8, y0 = c_.Height() - 8 - kGlyphHeight * scale;
+        c_.FillRect(static_cast<float>(x0 - 4), static_cast<float>(y0 - 3),
+                    static_cast<float>(x0 + w + 4),
+                    static_cast<float>(y0 + kGlyphHeight * scale + 2), Hex(0x101820), 0.45f);
+        DrawText(text, x0 + 1, y0 + 1, scale,
+                 [&](int x, int y) { c_.Blend(x, y, Hex(0x000000), 0.6f); });
+        DrawText(text, x0, y0, scale, [&](int x, int y) { c_.Blend(x, y, Hex(0xFFFFFF), 1.f); });
+    }
+
+    // ---- building blocks -------------------------------------------------------------
+
+    Colour Lit(Colour c) const { return Scale(c, mood_.light); }
+    Colour Shade(Colour c) const { return Scale(c, mood_.light * 0.68f); }
+
+    // A box: a lit front and a narrow side face in shadow.
+    void Box(float x0, float x1, float top, float base, Colour c) {
+        const float d = (x1 - x0) * 0.12f;
+        const float dir = mood_.lightFromLeft ? 1.f : -1.f;
+        const float sx = dir > 0 ? x1 : x0;
+        const Pt side[4] = {
+            {sx, base}, {sx, top}, {sx + dir * d, top - d * 0.4f}, {sx + dir * d, base - d * 0.4f}};
+        c_.FillPolygon(side, 4, [&](int, int) { return Shade(c); });
+        c_.FillPolygon(std::vector<Pt>{{x0, top}, {x1, top}, {x1, base}, {x0, base}}, Lit(c));
+    }
+
+    void Windows(float x0, float x1, float top, float base, int cols, int rows, bool arched,
+                 Colour c) {
+        const float cw = (x1 - x0) / static_cast<float>(cols),
+                    rh = (base - top) / static_cast<float>(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int k = 0; k < cols; ++k) {
+                const float wx = x0 + cw * (k + 0.3f), wy = top + rh * (r + 0.25f);
+                const float ww = cw * 0.4f, wh = rh * 0.5f;
+                c_.FillRect(wx, wy + (arched ? ww * 0.5f : 0.f), wx + ww, wy + wh, c);
+                if (arched) c_.FillEllipse(wx + ww / 2, wy + ww * 0.5f, ww / 2, ww * 0.5f, c);
+            }
+    }
+
+    void Battlements(float x0, float x1, float top, float size, Colour c) {
+        const int n = std::max(2, static_cast<int>((x1 - x0) / (size * 2.f)));
+        const float step = (x1 - x0) / (n * 2 - 1);
+        for (int i = 0; i < n; ++i)
+            c_.FillRect(x0 + step * 2 * i, top - size, x0 + step * (2 * i + 1), top + 0.5f, Lit(c));
+    }
+
+    void Gable(float x0, float x1, float top, float height, Colour c) {
+        const Pt p[3] = {{x0, top + 0.5f}, {(x0 + x1) / 2, top - height}, {x1, top + 0.5f}};
+        c_.FillPolygon(p, 3, [&](int, int) { return c; });
+    }
+
+    void Spire(float cx, float top, float w, float h, Colour c) {
+        const Pt p[3] = {{cx - w / 2, top + 0.5f}, {cx, top - h}, {cx + w / 2, top + 0.5f}};
+        c_.FillPolygon(p, 3, [&](int x, int) {
+            return (static_cast<float>(x) < cx) == mood_.lightFromLeft ? Lit(c) : Shade(c);
+        });
+    }
+
+    void Flag(float x, float top, float s) {
+        c_.Line(x, top, x, top - s, s * 0.05f, Hex(0x3A3A3A));
+        const Pt f[3] = {{x, top - s}, {x + s * 0.55f, top - s * 0.85f}, {x, top - s * 0.7f}};
+        c_.FillPolygon(f, 3, [&](int, int) { return style_.accent; });
+    }
+
+    void Tower(float cx, float base, float w, float h, Colour c, int cap) {
+        Box(cx - w / 2, cx + w / 2, base - h, base, c);
+        Windows(cx - w / 2, cx + w / 2, base - h, base - h * 0.2f, 1,
+                std::max(1, static_cast<int>(h / w)), true, style_.window);
+        switch (cap) {
+            case 0:
+                Battlements(cx - w / 2, cx + w / 2, base - h, w * 0.12f, c);
+                break;
+            case 1:
+                Spire(cx, base - h, w * 1.05f, h * 0.6f, style_.roof);
+                break;
+            default:
+                Spire(cx, base - h, w * 1.15f, w * 0.7f, style_.roof);
+                break;
+        }
+    }
+
+    // Samples what lies behind an opening before a wall covers it.
+    Colour Behind(float x, float y) const {
+        return c_.Get(static_cast<int>(x), static_cast<int>(y));
+    }
+
+    void Building(float cx, float base, float h, int floors) {
+        const float w = h * rng_.Range(0.6f, 1.1f);
+        const Colour wall = Lerp(style_.stone, Hex(0xC8C0B0), rng_.Unit() * 0.5f);
+        Box(cx - w / 2, cx + w / 2, base - h, base, wall);
+        Windows(cx - w / 2, cx + w / 2, base - h, base,
+                std::max(2, static_cast<int>(w / (h / floors))), floors, false, style_.window);
+    }
+
+    void Mound(float cx, float base, float w) {
+        c_.FillEllipse(cx, base + w * 0.05f, w * 0.7f, w * 0.12f, Scale(GroundColour(), 0.85f));
+    }
+
+    // ---- landmarks -------------------------------------------------------------------
+
+    void Landmark(Scene scene, float cx, float base, float u) {
+        const Colour stone = style_.stone;
+        switch (scene) {
+            case Scene::Castle: {
+                Mound(cx, base, u * 1.4f);
+                const float kw = u * 0.45f;
+                Box(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, base, Scale(stone, 0.95f));
+                Battlements(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, u * 0.04f,
+                            Scale(stone, 0.95f));
+                for (float s : {-1.f, 1.f})
+                    Tower(cx + s * u * 0.75f, base, u * 0.22f, u * 0.55f, stone,
+                          rng_.Chance(0.7f) ? 0 : 2);
+                Box(cx - kw / 2, cx + kw / 2, base - u * 0.75f, base, stone);
+                Battlements(cx - kw / 2, cx + kw / 2, base - u * 0.75f, u * 0.05f, stone);
+                Windows(cx - kw / 2, cx + kw / 2, base - u * 0.7f, base - u * 0.25f, 3, 3, true,
+                        style_.window);
+                c_.FillRect(cx - u * 0.06f, base - u * 0.16f, cx + u * 0.06f, base, Hex(0x2A2420));
+                c_.FillEllipse(cx, base - u * 0.16f, u * 0.06f, u * 0.06f, Hex(0x2A2420));
+                Flag(cx, base - u * 0.75f - u * 0.05f, u * 0.22f);
+                break;
+            }
+            case Scene::Ruin:
+            case Scene::Abbey: {
+                const bool abbey = scene == Scene::Abbey;
+                const float w = u * (abbey ? 1.6f : 1.2f);
+                std::vector<Pt> wall;
+                const int n = 14;
+                for (int i = 0; i <= n; ++i) {
+                    const float x = cx - w / 2 + w * i / n;
+                    const float gable =
+                        abbey ? (1.f - std::fabs(static_cast<float>(i) / n - 0.5f) * 0.6f) : 1.f;
+                    wall.push_back({x, base - u * gable * rng_.Range(0.45f, 0.85f)});
+                }
+                wall.push_back({cx + w / 2, base});
+                wall.push_back({cx - w / 2, base});
+                std::vector<std::pair<Pt, Colour>> holes;
+                const int openings = abbey ? 5 : 3;
+                for (int i = 0; i < openings; ++i) {
+                    const float hx = cx - w / 2 + w * (i + 0.5f) / openings;
+                    const float hy = base - u * (abbey ? 0.32f : 0.25f);
+                    holes.push_back({{hx, hy}, Behind(hx, hy - u * 0.1f)});
+                }
+                c_.FillPolygon(wall.data(), static_cast<int>(wall.size()), [&](int x, int y) {
+                    return Scale(Lit(Scale(stone, 0.9f)), Grain(x, y, 0.18f));
+                });
+                for (auto& [p, col] : holes) {
+                    const float hw = u * (abbey ? 0.08f : 0.07f), hh = u * (abbey ? 0.3f : 0.18f);
+                    c_.FillRect(p.x - hw, p.y - hh * 0.5f, p.x + hw, p.y + hh * 0.5f, col);
+                    const Pt arch[3] = {{p.x - hw, p.y - hh * 0.5f + 0.5f},
+                                        {p.x, p.y - hh * 0.5f - hw * 1.6f},
+                                        {p.x + hw, p.y - hh * 0.5f + 0.5f}};
+                    if (abbey) {
+                        c_.FillPolygon(arch, 3, [&](int, int) { return col; });
+                    } else {
+                        c_.FillEllipse(p.x, p.y - hh * 0.5f, hw, hw, col);
+                    }
+                }
+                if (!abbey)
+                    Tower(cx + w * 0.45f, base, u * 0.25f, u * 0.9f, Scale(stone, 0.85f), 0);
+                break;
+            }
+            case Scene::Cathedral:
+            case Scene::Church: {
+                const bool big = scene == Scene::Cathedral;
+                const float len = u * (big ? 1.7f : 1.0f), hh = u * (big ? 0.42f : 0.3f);
+                const float nx0 = cx - len * 0.35f;
+                Box(nx0, nx0 + len, base - hh, base, stone);
+                const Pt roof[4] = {{nx0 - 1, base - hh},
+                                    {nx0 + len * 0.06f, base - hh - hh * 0.45f},
+                                    {nx0 + len * 0.94f, base - hh - hh * 0.45f},
+                                    {nx0 + len + 1, base - hh}};
+                c_.FillPolygon(roof, 4, [&](int, int) { return style_.roof; });
+                Windows(nx0, nx0 + len, base - hh * 0.85f, base - hh * 0.15f, big ? 8 : 4, 1, true,
+                        style_.window);
+                if (big && rng_.Chance(0.5f)) {
+                    for (float s : {-0.1f, 0.1f})
+                        Tower(nx0 + s * u, base, u * 0.2f, u * 0.75f, stone, 0);
+                    Tower(nx0 + len * 0.6f, base - hh * 0.5f, u * 0.26f, u * 0.55f, stone,
+                          rng_.Chance(0.5f) ? 1 : 0);
+                } else {
+                    Tower(nx0, base, u * (big ? 0.26f : 0.2f), u * (big ? 0.6f : 0.45f), stone, 1);
+                }
+                c_.FillEllipse(nx0 + len * 0.9f, base - hh * 0.55f, hh * 0.2f, hh * 0.2f,
+                               Hex(0x6A3040));
+                break;
+            }
+            case Scene::Palace:
+            case Scene::Hospital: {
+                const float w = u * 2.0f, h = u * 0.45f;
+                Box(cx - w / 2, cx + w / 2, base - h, base, stone);
+                Windows(cx - w / 2, cx + w / 2, base - h, base, 14, 3, scene == Scene::Hospital,
+                        style_.window);
+                c_.FillRect(cx - w / 2, base - h - u * 0.03f, cx + w / 2, base - h, style_.trim);
+                Portico(cx, base, u * 0.55f, u * 0.6f, 6);
+                if (rng_.Chance(0.5f) || scene == Scene::Hospital) {
+                    c_.FillRect(cx - u * 0.08f, base - u * 0.95f, cx + u * 0.08f, base - u * 0.7f,
+                                style_.trim);
+                    c_.FillEllipse(cx, base - u * 0.95f, u * 0.1f, u * 0.12f, style_.roof);
+                }
+                for (int i = 0; i < 10; ++i)
+                    c_.FillEllipse(cx - w * 0.6f + w * 1.2f * i / 9, base + u * 0.06f, u * 0.05f,
+                                   u * 0.03f, Hex(0x3F6A30));
+                break;
+            }
+            case Scene::Museum:
+                Box(cx - u * 1.0f, cx + u * 1.0f, base - u * 0.45f, base, stone);
+                Windows(cx - u, cx + u, base - u * 0.45f, base, 10, 2, true, style_.window);
+                Portico(cx, base, u * 0.9f, u * 0.62f, 8);
+                break;
+            case Scene::Theatre: {
+                Box(cx - u * 0.7f, cx + u * 0.7f, base - u * 0.6f, base, stone);
+                Windows(cx - u * 0.7f, cx + u * 0.7f, base - u * 0.55f, base - u * 0.2f, 5, 2, true,
+                        style_.window);
+                c_.FillRect(cx - u * 0.6f, base - u * 0.2f, cx + u * 0.6f, base - u * 0.15f,
+                            style_.accent);
+                Gable(cx - u * 0.7f, cx + u * 0.7f, base - u * 0.6f, u * 0.2f, style_.roof);
+                c_.FillEllipse(cx, base - u * 0.66f, u * 0.07f, u * 0.07f, style_.trim);
+                break;
+            }
+            case Scene::Tower:
+                TallTower(cx, base, u);
+                break;
+            case Scene::Monument:
+                Monument(cx, base, u);
+                break;
+            case Scene::Lighthouse: {
+                const float h = u * 1.05f, bw = u * 0.2f, tw = u * 0.13f;
+                const bool striped = rng_.Chance(0.5f);
+                const int bands = 6;
+                for (int i = 0; i < bands; ++i) {
+                    const float y0 = base - h * i / bands, y1 = base - h * (i + 1) / bands;
+                    const float w0 = bw + (tw - bw) * i / bands,
+                                w1 = bw + (tw - bw) * (i + 1) / bands;
+                    const Colour c = striped && (i % 2 == 1) ? Hex(0xC0392B) : Hex(0xF4F2EC);
+                    const Pt p[4] = {
+                        {cx - w0 / 2, y0}, {cx + w0 / 2, y0}, {cx + w1 / 2, y1}, {cx - w1 / 2, y1}};
+                    c_.FillPolygon(p, 4, [&](int x, int) {
+                        return (static_cast<float>(x) < cx) == mood_.lightFromLeft ? Lit(c)
+                                                                                   : Shade(c);
+                    });
+                }
+                c_.FillRect(cx - tw * 0.7f, base - h - u * 0.02f, cx + tw * 0.7f,
+                            base - h + u * 0.01f, Hex(0x2E2E2E));
+                c_.FillRect(cx - tw * 0.45f, base - h - u * 0.12f, cx + tw * 0.45f,
+                            base - h - u * 0.02f, Hex(0xFFF1A8));
+                Spire(cx, base - h - u * 0.12f, tw * 1.1f, u * 0.08f, Hex(0x2E2E2E));
+                c_.FillEllipse(cx, base - h - u * 0.07f, u * 0.25f, u * 0.06f, Hex(0xFFF6C8),
+                               0.35f);
+                c_.FillRect(cx - u * 0.22f, base - u * 0.1f, cx + u * 0.1f, base, Hex(0xF4F2EC));
+                break;
+            }
+            case Scene::Bridge:
+                BridgeOver(cx, base, u);
+                break;
+            case Scene::Viaduct:
+                Arches(cx - W_ * (req_.panorama ? 0.15f : 0.6f),
+                       cx + W_ * (req_.panorama ? 0.15f : 0.6f), base, u * 0.75f,
+                       req_.panorama ? 21 : 14, stone);
+                break;
+            case Scene::Railway:
+                Train(cx, base, u);
+                break;
+            case Scene::Ship:
+                SailingShip(cx, base, u);
+                break;
+            case Scene::Pier: {
+                const float deckY = base - u * 0.12f;
+                const float x0 = cx - u * 1.4f, x1 = cx + u * 1.2f;
+                for (float x = x0; x <= x1; x += u * 0.12f)
+                    c_.Line(x, deckY, x, base + u * 0.08f, u * 0.02f, Hex(0x4A3A30));
+                c_.FillRect(x0, deckY - u * 0.03f, x1, deckY, Hex(0x6A5040));
+                Box(x1 - u * 0.5f, x1, deckY - u * 0.25f, deckY, Hex(0xF2EEE4));
+                c_.FillEllipse(x1 - u * 0.25f, deckY - u * 0.25f, u * 0.12f, u * 0.12f,
+                               style_.roof);
+                Flag(x1 - u * 0.25f, deckY - u * 0.37f, u * 0.12f);
+                break;
+            }
+            case Scene::Stones:
+                Stones(cx, base, u);
+                break;
+            case Scene::Modern:
+                Modern(cx, base, u);
+                break;
+            case Scene::Stadium: {
+                c_.FillEllipse(cx, base, u * 1.3f, u * 0.28f, Hex(0xB8B8C0));
+                c_.FillEllipse(cx, base + u * 0.02f, u * 1.0f, u * 0.17f, Hex(0x4E9A3A));
+                for (int i = 0; i < 8; ++i)
+                    c_.FillRect(cx - u * 0.8f + u * 0.22f * i, base + u * 0.0f,
+                                cx - u * 0.8f + u * 0.22f * i + 1.5f, base + u * 0.04f,
+                                Hex(0xF0F0F0));
+                c_.FillEllipse(cx, base - u * 0.18f, u * 1.3f, u * 0.12f, Lit(Hex(0xD8D8DC)));
+                for (float s : {-1.f, 1.f}) {
+                    c_.Line(cx + s * u * 1.2f, base, cx + s * u * 1.25f, base - u * 0.6f,
+                            u * 0.025f, Hex(0x707078));
+                    c_.FillRect(cx + s * u * 1.25f - u * 0.07f, base - u * 0.66f,
+                                cx + s * u * 1.25f + u * 0.07f, base - u * 0.6f, Hex(0xFFFBE0));
+                }
+                break;
+            }
+            case Scene::Industry: {
+                Box(cx - u * 0.9f, cx + u * 0.9f, base - u * 0.45f, base, Hex(0xA65A42));
+                Windows(cx - u * 0.9f, cx + u * 0.9f, base - u * 0.45f, base, 12, 4, false,
+                        style_.window);
+                for (float s : {-0.5f, 0.6f}) {
+                    const float x = cx + s * u;
+                    const Pt ch[4] = {{x - u * 0.06f, base - u * 0.4f},
+                                      {x + u * 0.06f, base - u * 0.4f},
+                                      {x + u * 0.04f, base - u * 1.05f},
+                                      {x - u * 0.04f, base - u * 1.05f}};
+                    c_.FillPolygon(ch, 4, [&](int, int) { return Lit(Hex(0x8E4A36)); });
+                    for (int k = 0; k < 5; ++k)
+                        c_.FillEllipse(x + u * 0.08f * k, base - u * (1.1f + 0.08f * k),
+                                       u * (0.05f + 0.02f * k), u * (0.04f + 0.015f * k),
+                                       Hex(0xDADADA), 0.5f);
+                }
+                break;
+            }
+            case Scene::Market: {
+                Skyline(base - u * 0.1f, u * 0.6f, 0.1f);
+                for (int i = -3; i <= 3; ++i) {
+                    const float x = cx + i * u * 0.32f;
+                    c_.FillRect(x - u * 0.14f, base - u * 0.22f, x + u * 0.14f, base,
+                                Hex(0x8A6A4A));
+                    for (int k = 0; k < 4; ++k)
+                        c_.FillRect(x - u * 0.16f + u * 0.08f * k, base - u * 0.32f,
+                                    x - u * 0.16f + u * 0.08f * (k + 1), base - u * 0.22f,
+                                    k % 2 ? Hex(0xF4F0E8) : style_.accent);
+                    for (int k = 0; k < 3; ++k)
+                        c_.FillEllipse(x - u * 0.08f + u * 0.08f * k, base - u * 0.18f, u * 0.03f,
+                                       u * 0.03f, Hex(k == 1 ? 0xE67E22 : 0x7DAA3C));
+                }
+                break;
+            }
+            case Scene::Street:
+            case Scene::City: {
+                const bool city = scene == Scene::City;
+                if (city) Skyline(base - u * 0.2f, u * 1.0f, 0.2f);
+                const int n = city ? 8 : 7;
+                float x = cx - u * 1.6f;
+                for (int i = 0; i < n; ++i) {
+                    const float w = u * rng_.Range(0.3f, 0.45f),
+                                h = u * rng_.Range(0.5f, 0.8f) *
+                                    (city && rng_.Chance(0.3f) ? 1.6f : 1.f);
+                    const Colour wall =
+                        Lerp(Hex(i % 2 ? 0xE6DCC8 : 0xD2B48C), style_.stone, rng_.Unit() * 0.6f);
+                    Box(x, x + w, base - h, base, wall);
+                    Windows(x, x + w, base - h, base, 2,
+                            std::max(2, static_cast<int>(h / (u * 0.18f))), false, style_.window);
+                    if (!city && rng_.Chance(0.5f))
+                        Gable(x - 1, x + w + 1, base - h, u * 0.18f, style_.roof);
+                    if (!city && rng_.Chance(0.3f)) {  // timber framing
+                        for (float tx = x; tx < x + w; tx += w / 4)
+                            c_.Line(tx, base - h, tx, base - h * 0.55f, 1.5f, Hex(0x3A2A20));
+                    }
+                    x += w + u * 0.02f;
+                }
+                break;
+            }
+            case Scene::Village:
+                for (int i = 0; i < 5; ++i) {
+                    const float x = cx + (i - 2) * u * 0.45f;
+                    const bool thatch = rng_.Chance(0.5f);
+                    House(x, base + (i % 2) * u * 0.05f, u * 0.22f,
+                          i % 2 ? Hex(0xF2EEE2) : Hex(0xD9C7A0),
+                          thatch ? Hex(0xB89A58) : style_.roof);
+                }
+                Tower(cx + u * 1.2f, base - u * 0.05f, u * 0.14f, u * 0.5f, Hex(0xB0A898), 1);
+                break;
+            case Scene::Garden: {
+                House(cx, base - u * 0.25f, u * 0.35f, style_.stone, style_.roof);
+                for (int row = 0; row < 3; ++row) {
+                    const float y = base + u * (0.05f + row * 0.12f);
+                    for (int i = -6; i <= 6; ++i) {
+                        const float x = cx + i * u * (0.16f + row * 0.05f);
+                        static const std::array<std::uint32_t, 5> flowers = {
+                            0xE74C3C, 0xF4D03F, 0xAF7AC5, 0xF5B7B1, 0xFFFFFF};
+                        c_.FillEllipse(x, y, u * (0.04f + row * 0.015f), u * (0.02f + row * 0.01f),
+                                       Hex(flowers[static_cast<std::size_t>((i + 7 + row) % 5)]));
+                    }
+                }
+                for (float s : {-1.f, 1.f}) {
+                    const Pt cone[3] = {{cx + s * u * 0.6f - u * 0.06f, base},
+                                        {cx + s * u * 0.6f, base - u * 0.3f},
+                                        {cx + s * u * 0.6f + u * 0.06f, base}};
+                    c_.FillPolygon(cone, 3, [&](int, int) { return Hex(0x2F5A2F); });
+                }
+                c_.FillEllipse(cx, base + u * 0.1f, u * 0.12f, u * 0.03f, Hex(0x8FB8D8));
+                c_.Line(cx, base + u * 0.09f, cx, base - u * 0.08f, u * 0.015f, Hex(0xDDEEFF),
+                        0.8f);
+                break;
+            }
+            case Scene::Park:
+                for (int i = 0; i < 6; ++i)
+                    Tree(cx + (i - 2.5f) * u * 0.45f, base + (i % 2) * u * 0.1f, u * 0.5f, false);
+                c_.FillEllipse(cx, base + u * 0.25f, u * 0.9f, u * 0.08f, Hex(0x8FB8D8));
+                break;
+            case Scene::Zoo: {
+                for (float x = cx - u * 1.2f; x < cx + u * 1.2f; x += u * 0.1f)
+                    c_.Line(x, base + u * 0.15f, x, base + u * 0.02f, 1.5f, Hex(0x6A5A4A));
+                c_.FillRect(cx - u * 1.2f, base + u * 0.04f, cx + u * 1.2f, base + u * 0.05f,
+                            Hex(0x6A5A4A));
+                Giraffe(cx - u * 0.4f, base, u * 0.8f);
+                Elephant(cx + u * 0.4f, base + u * 0.02f, u * 0.4f);
+                Tree(cx + u * 1.0f, base, u * 0.6f, false);
+                break;
+            }
+            case Scene::Cave: {
+                std::vector<Pt> rock;
+                for (int i = 0; i <= 16; ++i) {
+                    const float t = static_cast<float>(i) / 16;
+                    rock.push_back(
+                        {cx - u * 1.2f + u * 2.4f * t,
+                         base - u * (0.55f + 0.35f * std::sin(t * kPi)) * rng_.Range(0.85f, 1.1f)});
+                }
+                rock.push_back({cx + u * 1.3f, base + u * 0.1f});
+                rock.push_back({cx - u * 1.3f, base + u * 0.1f});
+                c_.FillPolygon(rock.data(), static_cast<int>(rock.size()), [&](int x, int y) {
+                    const float n = Noise2(static_cast<float>(x) / (u * 0.12f),
+                                           static_cast<float>(y) / (u * 0.06f), 0, seed_ + 5);
+                    return Scale(Lit(Hex(0x8A8074)), (0.75f + 0.4f * n) * Grain(x, y, 0.15f));
+                });
+                c_.FillEllipse(cx, base - u * 0.1f, u * 0.35f, u * 0.45f, Hex(0x1C1A18));
+                c_.FillEllipse(cx, base - u * 0.05f, u * 0.22f, u * 0.35f, Hex(0x0C0A08));
+                break;
+            }
+            case Scene::Harbour: {
+                const float quay = base - u * 0.05f;
+                c_.FillRect(cx - u * 1.8f, quay, cx + u * 1.8f, quay + u * 0.08f, Hex(0x8E8678));
+                float x = cx - u * 1.7f;
+                for (int i = 0; i < 9; ++i) {
+                    const float w = u * rng_.Range(0.25f, 0.4f), h = u * rng_.Range(0.3f, 0.5f);
+                    static const std::array<std::uint32_t, 6> paints = {
+                        0xF4F0E6, 0xF6D8A8, 0xBFD8E6, 0xF2C4C4, 0xD8E8C8, 0xE8E0D0};
+                    Box(x, x + w, quay - h, quay,
+                        Hex(paints[static_cast<std::size_t>(rng_.Int(0, 5))]));
+                    Gable(x - 1, x + w + 1, quay - h, u * 0.1f, style_.roof);
+                    Windows(x, x + w, quay - h, quay, 2, 2, false, style_.window);
+                    x += w + u * 0.03f;
+                }
+                for (int i = 0; i < 5; ++i)
+                    Boat(cx + (i - 2) * u * 0.5f, quay + u * 0.2f + (i % 2) * u * 0.1f, u * 0.12f);
+                break;
+            }
+            case Scene::Island: {
+                const Pt rock[6] = {
+                    {cx - u * 1.0f, base - u * 0.05f}, {cx - u * 0.6f, base - u * 0.45f},
+                    {cx - u * 0.1f, base - u * 0.6f},  {cx + u * 0.5f, base - u * 0.4f},
+                    {cx + u * 0.9f, base - u * 0.05f}, {cx, base + u * 0.02f}};
+                c_.FillPolygon(rock, 6, [&](int x, int y) {
+                    return Scale(Lit(Hex(0x8A8276)), Grain(x, y, 0.2f));
+                });
+                c_.FillEllipse(cx - u * 0.1f, base - u * 0.55f, u * 0.45f, u * 0.08f, Hex(0xF2F0EA),
+                               0.7f);
+                break;
+            }
+            case Scene::Forest:
+                for (int i = 0; i < 14; ++i)
+                    Tree(cx + rng_.Range(-1.5f, 1.5f) * u, base + rng_.Range(-0.1f, 0.25f) * u,
+                         u * rng_.Range(0.5f, 0.8f), rng_.Chance(0.6f));
+                break;
+            case Scene::Mountain:
+            case Scene::Moor:
+            case Scene::Hills:
+            case Scene::Lake:
+            case Scene::River:
+                // The landscape itself is the subject: a cairn or a lone tree marks the heading.
+                if (scene == Scene::Moor || scene == Scene::Mountain) {
+                    c_.FillEllipse(cx, base, u * 0.12f, u * 0.1f, Hex(0x7A746A));
+                    c_.FillEllipse(cx, base - u * 0.1f, u * 0.08f, u * 0.07f, Hex(0x8A847A));
+                } else {
+                    Tree(cx, base, u * 0.5f, false);
+                }
+                break;
+            case Scene::Beach:
+                for (int i = 0; i < 5; ++i) {
+                    const float x = cx + (i - 2) * u * 0.22f;
+                    Box(x - u * 0.08f, x + u * 0.08f, base - u * 0.2f, base,
+                        i % 2 ? Hex(0xF4F0E6) : style_.accent);
+                    Gable(x - u * 0.09f, x + u * 0.09f, base - u * 0.2f, u * 0.06f, Hex(0xE8E4DA));
+                }
+                break;
+            case Scene::Cliffs:
+                // The cliffs are drawn by the ground; a small white cottage stands on top.
+                House(cx, base - u * 0.02f, u * 0.12f, Hex(0xF4F2EC), style_.roof);
+                break;
+        }
+    }
+
+    void Portico(float cx, float base, float w, float h, int columns) {
+        const Colour white = Lerp(style_.stone, Hex(0xF4F2EC), 0.6f);
+        c_.FillRect(cx - w / 2 - w * 0.05f, base - h * 0.06f, cx + w / 2 + w * 0.05f, base,
+                    Shade(white));
+        for (int i = 0; i < columns; ++i) {
+            const float x = cx - w / 2 + w * (i + 0.5f) / columns;
+            c_.FillRect(x - w * 0.03f, base - h * 0.82f, x + w * 0.03f, base - h * 0.06f,
+                        Lit(white));
+        }
+        c_.FillRect(cx - w / 2 - w * 0.04f, base - h * 0.92f, cx + w / 2 + w * 0.04f,
+                    base - h * 0.82f, Lit(white));
+        Gable(cx - w / 2 - w * 0.05f, cx + w / 2 + w * 0.05f, base - h * 0.92f, h * 0.25f,
+              Lit(white));
+    }
+
+    void TallTower(float cx, float base, float u) {
+        const int kind = rng_.Int(0, 2);
+        if (kind == 0) {  // a clock tower
+            const float w = u * 0.2f, h = u * 1.1f;
+            Box(cx - w / 2, cx + w / 2, base - h, base, style_.stone);
+            Windows(cx - w / 2, cx + w / 2, base - h * 0.75f, base, 2, 6, true, style_.window);
+            c_.FillEllipse(cx, base - h * 0.85f, w * 0.38f, w * 0.38f, Hex(0xF8F4E0));
+            c_.Line(cx, base - h * 0.85f, cx, base - h * 0.85f - w * 0.3f, 1.5f, Hex(0x202020));
+            c_.Line(cx, base - h * 0.85f, cx + w * 0.2f, base - h * 0.85f, 1.5f, Hex(0x202020));
+            Spire(cx, base - h, w * 1.1f, u * 0.3f, style_.roof);
+        } else if (kind == 1) {  // an iron lattice tower
+            const float h = u * 1.25f, bw = u * 0.45f;
+            const Colour iron = Hex(0x7A3A2A);
+            for (float s : {-1.f, 1.f})
+                c_.Line(cx + s * bw / 2, base, cx + s * bw * 0.08f, base - h, u * 0.03f, iron);
+            for (int i = 1; i < 12; ++i) {
+                const float t = static_cast<float>(i) / 12;
+                const float y = base - h * t, hw = bw / 2 * (1 - t) + bw * 0.04f * t;
+                c_.Line(cx - hw, y, cx + hw, y, 1.5f, iron);
+                const float y2 = base - h * (t + 1.f / 12),
+                            hw2 = bw / 2 * (1 - t - 1.f / 12) + bw * 0.04f;
+                c_.Line(cx - hw, y, cx + hw2, y2, 1.f, iron);
+                c_.Line(cx + hw, y, cx - hw2, y2, 1.f, iron);
+            }
+            c_.FillRect(cx - u * 0.06f, base - h - u * 0.06f, cx + u * 0.06f, base - h,
+                        style_.accent);
+            Box(cx - u * 0.45f, cx + u * 0.45f, base - u * 0.2f, base, Hex(0xE8D8B8));
+        } else {  // a round stone tower
+            const float w = u * 0.26f, h = u * 0.95f;
+            c_.FillRect(cx - w / 2, base - h, cx + w / 2, base, Lit(style_.stone));
+            c_.FillRect(mood_.lightFromLeft ? cx : cx - w / 2, base - h,
+                        mood_.lightFromLeft ? cx + w / 2 : cx, base, Shade(style_.stone), 0.6f);
+            Battlements(cx - w / 2, cx + w / 2, base - h, w * 0.12f, style_.stone);
+            Windows(cx - w / 2, cx + w / 2, base - h, base, 1, 5, true, style_.window);
+        }
+    }
+
+    void Monument(float cx, float base, float u) {
+        const int kind = rng_.Int(0, 3);
+        const Colour stone = Lerp(style_.stone, Hex(0xE0DCD0), 0.5f);
+        c_.FillRect(cx - u * 0.18f, base - u * 0.15f, cx + u * 0.18f, base, Lit(stone));
+        c_.FillRect(cx - u * 0.24f, base - u * 0.03f, cx + u * 0.24f, base, Shade(stone));
+        if (kind == 0) {  // a column with a figure on top
+            c_.FillRect(cx - u * 0.05f, base - u * 1.0f, cx + u * 0.05f, base - u * 0.15f,
+                        Lit(stone));
+            c_.FillRect(cx - u * 0.08f, base - u * 1.04f, cx + u * 0.08f, base - u * 0.98f,
+                        Lit(stone));
+            Figure(cx, base - u * 1.04f, u * 0.14f, Hex(0x4A4A48));
+        } else if (kind == 1) {  // an obelisk
+            const Pt p[5] = {{cx - u * 0.08f, base - u * 0.15f},
+                             {cx + u * 0.08f, base - u * 0.15f},
+                             {cx + u * 0.05f, base - u * 0.9f},
+                             {cx, base - u * 0.98f},
+                             {cx - u * 0.05f, base - u * 0.9f}};
+            c_.FillPolygon(p, 5, [&](int x, int) {
+                return static_cast<float>(x) < cx ? Lit(stone) : Shade(stone);
+            });
+        } else if (kind == 2) {  // a statue on its plinth
+            Figure(cx, base - u * 0.15f, u * 0.45f, Hex(0x56605A));
+        } else {  // a stone cairn
+            const Pt p[3] = {{cx - u * 0.2f, base - u * 0.15f},
+                             {cx, base - u * 0.75f},
+                             {cx + u * 0.2f, base - u * 0.15f}};
+            c_.FillPolygon(
+                p, 3, [&](int x, int y) { return Scale(Lit(Hex(0x8A8478)), Grain(x, y, 0.3f)); });
+        }
+    }
+
+    void Figure(float cx, float feet, float h, Colour c) {
+        c_.FillEllipse(cx, feet - h * 0.88f, h * 0.09f, h * 0.1f, c);
+        const Pt body[4] = {{cx - h * 0.14f, feet - h * 0.76f},
+                            {cx + h * 0.14f, feet - h * 0.76f},
+                            {cx + h * 0.1f, feet},
+                            {cx - h * 0.1f, feet}};
+        c_.FillPolygon(body, 4, [&](int, int) { return c; });
+        c_.Line(cx + h * 0.12f, feet - h * 0.7f, cx + h * 0.3f, feet - h * 0.95f, h * 0.05f, c);
+    }
+
+    void Arches(float x0, float x1, float base, float h, int count, Colour stone) {
+        const float span = (x1 - x0) / count;
+        const float deck = base - h;
+        std::vector<std::pair<Pt, Colour>> openings;
+        for (int i = 0; i < count; ++i) {
+            const float ax = x0 + span * (i + 0.5f);
+            openings.push_back({{ax, base - h * 0.4f}, Behind(ax, base - h * 0.45f)});
+        }
+        c_.FillRect(x0, deck, x1, base + h * 0.05f, Lit(stone));
+        for (int i = 0; i < count; ++i) {
+            const float ax = x0 + span * (i + 0.5f);
+            const float r = span * 0.36f;
+            c_.FillRect(ax - r, deck + h * 0.25f + r, ax + r, base + h * 0.06f,
+                        openings[static_cast<std::size_t>(i)].second);
+            c_.FillEllipse(ax, deck + h * 0.25f + r, r, r,
+                           openings[static_cast<std::size_t>(i)].second);
+        }
+        c_.FillRect(x0, deck - h * 0.04f, x1, deck + h * 0.02f, Shade(stone));
+    }
+
+    void BridgeOver(float cx, float base, float u) {
+        const int kind = rng_.Int(0, 2);
+        const float half = req_.panorama ? u * 2.2f : W_ * 0.6f;
+        if (kind == 0) {
+            Arches(cx - half, cx + half, base, u * 0.45f, 5, style_.stone);
+        } else if (kind == 1) {  // a suspension bridge
+            const float deck = base - u * 0.25f;
+            const Colour steel = Hex(0x8A9098);
+            c_.FillRect(cx - half, deck, cx + half, deck + u * 0.05f, Shade(steel));
+            for (float s : {-1.f, 1.f}) {
+                const float tx = cx + s * half * 0.55f;
+                Box(tx - u * 0.05f, tx + u * 0.05f, deck - u * 0.75f, base + u * 0.1f,
+                    Hex(0xB0A898));
+            }
+            const float l = cx - half * 0.55f, r = cx + half * 0.55f, top = deck - u * 0.72f;
+            Pt prev{l, top};
+            for (int i = 1; i <= 30; ++i) {
+                const float t = static_cast<float>(i) / 30;
+                const Pt p{l + (r - l) * t,
+                           top + (deck - u * 0.05f - top) * (1 - (2 * t - 1) * (2 * t - 1))};
+                c_.Line(prev.x, prev.y, p.x, p.y, 2.f, Hex(0x505860));
+                if (i % 2 == 0) c_.Line(p.x, p.y, p.x, deck, 1.f, Hex(0x505860));
+                prev = p;
+            }
+        } else {  // a cantilever bridge of red steel
+            const float deck = base - u * 0.2f;
+            const Colour red = Hex(0xB2442E);
+            c_.FillRect(cx - half, deck, cx + half, deck + u * 0.04f, Shade(red));
+            for (int k = -1; k <= 1; ++k) {
+                const float mx = cx + k * u * 1.2f;
+                const Pt p[4] = {{mx - u * 0.55f, deck},
+                                 {mx, deck - u * 0.6f},
+                                 {mx + u * 0.55f, deck},
+                                 {mx, deck + u * 0.05f}};
+                for (int i = 0; i < 4; ++i)
+                    c_.Line(p[i].x, p[i].y, p[(i + 1) % 4].x, p[(i + 1) % 4].y, u * 0.04f, red);
+                c_.Line(mx, deck - u * 0.6f, mx, deck, u * 0.03f, red);
+                c_.Line(mx - u * 0.27f, deck - u * 0.3f, mx + u * 0.27f, deck - u * 0.3f, u * 0.02f,
+                        red);
+            }
+        }
+    }
+
+    void Train(float cx, float base, float u) {
+        c_.FillRect(cx - W_, base, cx + W_, base + u * 0.03f, Hex(0x5A5048));
+        const Colour engine = rng_.Chance(0.5f) ? Hex(0x1E5E3A) : Hex(0x2A2A2E);
+        const float l = u * 0.75f;
+        Box(cx - l / 2, cx + l / 2, base - u * 0.28f, base - u * 0.06f, engine);
+        c_.FillRect(cx + l * 0.25f, base - u * 0.45f, cx + l / 2, base - u * 0.06f, engine);
+        c_.FillRect(cx - l * 0.4f, base - u * 0.4f, cx - l * 0.3f, base - u * 0.28f, Hex(0x1A1A1A));
+        for (int k = 0; k < 6; ++k)
+            c_.FillEllipse(cx - l * 0.35f - u * 0.1f * k, base - u * (0.45f + 0.06f * k),
+                           u * (0.06f + 0.025f * k), u * (0.05f + 0.02f * k), Hex(0xEEEEEE), 0.6f);
+        for (int i = 0; i < 3; ++i)
+            c_.FillEllipse(cx - l * 0.3f + l * 0.3f * i, base - u * 0.06f, u * 0.07f, u * 0.07f,
+                           Hex(0x8A1A1A));
+        for (int car = 1; car <= 3; ++car) {
+            const float x = cx + l / 2 + u * 0.05f + (car - 1) * u * 0.75f;
+            Box(x, x + u * 0.7f, base - u * 0.3f, base - u * 0.06f, Hex(0x7A2E24));
+            Windows(x, x + u * 0.7f, base - u * 0.28f, base - u * 0.12f, 5, 1, false,
+                    Hex(0xE8E0C8));
+        }
+    }
+
+    void SailingShip(float cx, float base, float u) {
+        const bool steam = rng_.Chance(0.35f);
+        const Pt hull[4] = {{cx - u * 0.9f, base - u * 0.2f},
+                            {cx + u * 1.0f, base - u * 0.22f},
+                            {cx + u * 0.75f, base + u * 0.05f},
+                            {cx - u * 0.75f, base + u * 0.05f}};
+        c_.FillPolygon(hull, 4, [&](int, int) { return Lit(Hex(0x2A2A30)); });
+        c_.FillRect(cx - u * 0.85f, base - u * 0.2f, cx + u * 0.95f, base - u * 0.15f,
+                    Hex(0xC8A860));
+        if (steam) {
+            Box(cx - u * 0.4f, cx + u * 0.4f, base - u * 0.4f, base - u * 0.2f, Hex(0xF0EEE8));
+            c_.FillRect(cx - u * 0.08f, base - u * 0.65f, cx + u * 0.08f, base - u * 0.4f,
+                        Hex(0xB03020));
+        } else {
+            for (int m = -1; m <= 1; ++m) {
+                const float mx = cx + m * u * 0.5f;
+                c_.Line(mx, base - u * 0.2f, mx, base - u * 1.2f, u * 0.025f, Hex(0x4A3828));
+                for (int s = 0; s < 3; ++s) {
+                    const float y0 = base - u * (1.1f - 0.3f * s), y1 = y0 + u * 0.24f,
+                                w = u * (0.18f + 0.05f * s);
+                    const Pt sail[4] = {
+                        {mx - w, y0}, {mx + w, y0}, {mx + w * 1.05f, y1}, {mx - w * 1.05f, y1}};
+                    c_.FillPolygon(sail, 4, [&](int, int) { return Lit(Hex(0xF2EEE0)); });
+                }
+            }
+        }
+    }
+
+    void Stones(float cx, float base, float u) {
+        const int n = rng_.Int(9, 14);
+        const bool lintels = rng_.Chance(0.4f);
+        const float rx = u * 1.3f, ry = u * 0.16f;
+        // Back half first, then the front half, so that near stones cover far ones.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < n; ++i) {
+                const float a = 2 * kPi * static_cast<float>(i) / n;
+                const bool front = std::sin(a) > 0;
+                if (front != (pass == 1)) continue;
+                const float x = cx + rx * std::cos(a), y = base + ry * std::sin(a);
+                const float depth = 0.8f + 0.2f * std::sin(a);
+                const float h = u * rng_.Range(0.35f, 0.6f) * depth,
+                            w = u * rng_.Range(0.1f, 0.16f) * depth;
+                const Pt s[5] = {{x - w / 2, y},
+                                 {x - w / 2 * 0.9f, y - h * 0.9f},
+                                 {x, y - h},
+                                 {x + w / 2 * 0.85f, y - h * 0.92f},
+                                 {x + w / 2, y}};
+                c_.FillPolygon(s, 5, [&](int px, int py) {
+                    const Colour st =
+                        static_cast<float>(px) < x ? Lit(Hex(0x9A968C)) : Shade(Hex(0x9A968C));
+                    return Scale(st, Grain(px, py, 0.25f));
+                });
+                if (lintels && i % 2 == 0)
+                    c_.FillRect(x - w * 0.6f, y - h - u * 0.06f, x + w * 1.6f, y - h + u * 0.01f,
+                                Lit(Hex(0x8E8A80)));
+            }
+    }
+
+    void Modern(float cx, float base, float u) {
+        if (rng_.Chance(0.35f)) {  // a great wheel
+            const float r = u * 0.55f, hy = base - r - u * 0.1f;
+            for (int i = 0; i < 16; ++i) {
+                const float a = 2 * kPi * i / 16;
+                c_.Line(cx, hy, cx + r * std::cos(a), hy + r * std::sin(a), 1.2f, Hex(0xD8DCE0));
+                c_.FillEllipse(cx + r * std::cos(a), hy + r * std::sin(a), u * 0.03f, u * 0.03f,
+                               Hex(0xE8F0F8));
+            }
+            for (int i = 0; i < 64; ++i) {
+                const float a0 = 2 * kPi * i / 64, a1 = 2 * kPi * (i + 1) / 64;
+                c_.Line(cx + r * std::cos(a0), hy + r * std::sin(a0), cx + r * std::cos(a1),
+                        hy + r * std::sin(a1), u * 0.02f, Hex(0xC8CCD0));
+            }
+            c_.Line(cx, hy, cx - u * 0.2f, base, u * 0.03f, Hex(0xB0B4B8));
+            c_.Line(cx, hy, cx + u * 0.2f, base, u * 0.03f, Hex(0xB0B4B8));
+            return;
+        }
+        // Curved glass.
+        const Colour glass = Lerp(mood_.zenith, Hex(0xC8E0F0), 0.5f);
+        std::vector<Pt> shell;
+        for (int i = 0; i <= 40; ++i) {
+            const float t = static_cast<float>(i) / 40;
+            shell.push_back(
+                {cx - u + 2 * u * t, base - u * 0.65f * std::sin(t * kPi) * (0.7f + 0.3f * t)});
+        }
+        c_.FillPolygon(shell.data(), static_cast<int>(shell.size()), [&](int x, int y) {
+            const float t = (static_cast<float>(y) - (base - u * 0.65f)) / (u * 0.65f);
+            Colour c = Lerp(Lit(glass), Shade(glass), t);
+            if ((x % std::max(2, static_cast<int>(u * 0.08f))) == 0 ||
+                (y % std::max(2, static_cast<int>(u * 0.06f))) == 0)
+                c = Scale(c, 0.8f);
+            return c;
+        });
+    }
+
+    void Giraffe(float x, float base, float h) {
+        const Colour c = Hex(0xD8A848);
+        c_.FillEllipse(x, base - h * 0.5f, h * 0.2f, h * 0.1f, c);
+        for (float s : {-0.15f, 0.15f})
+            c_.Line(x + s * h, base - h * 0.45f, x + s * h, base, h * 0.03f, c);
+        c_.Line(x + h * 0.15f, base - h * 0.55f, x + h * 0.3f, base - h * 0.95f, h * 0.06f, c);
+        c_.FillEllipse(x + h * 0.34f, base - h * 0.96f, h * 0.07f, h * 0.04f, c);
+        for (int i = 0; i < 6; ++i)
+            c_.FillEllipse(x - h * 0.1f + h * 0.05f * i, base - h * 0.5f + (i % 2) * h * 0.03f,
+                           h * 0.02f, h * 0.02f, Hex(0x8A5A20));
+    }
+
+    void Elephant(float x, float base, float h) {
+        const Colour c = Hex(0x8E8E90);
+        c_.FillEllipse(x, base - h * 0.55f, h * 0.55f, h * 0.35f, c);
+        for (float s : {-0.35f, -0.1f, 0.15f, 0.35f})
+            c_.FillRect(x + s * h - h * 0.07f, base - h * 0.4f, x + s * h + h * 0.07f, base, c);
+        c_.FillEllipse(x + h * 0.55f, base - h * 0.65f, h * 0.22f, h * 0.22f, c);
+        c_.Line(x + h * 0.7f, base - h * 0.6f, x + h * 0.8f, base - h * 0.1f, h * 0.08f, c);
+    }
+
+    const IllustrationRequest& req_;
+    Canvas c_;
+    Rng rng_;
+    std::uint32_t seed_;
+    float W_ = 0, H_ = 0;
+    Mood mood_;
+    Style style_;
+    Setting setting_;
+    float horizon_ = 0;
+    float unit_ = 0;
+    float landmarkX_ = 0;
+};
+
+}  // namespace
+
+Illustration Illustrate(const IllustrationRequest& request) {
+    return Painter(request).Run();
+}
+
+}  // namespace tourview::datagen

@@ -1,0 +1,41 @@
+// Generated illustrations for the views: a still picture (768 x 512, or 400 x 600 when
+// portrait) or a 360-degree panorama (3880 x 1125) of a kind of scene, drawn in software
+// from a seed. Panoramas wrap: their left and right edges meet without a seam, and their
+// landmark stands at the given heading (degrees from the left edge). Stills carry the
+// place's name small in the bottom-left corner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Scenes.h"
+
+namespace tourview::datagen {
+
+inline constexpr int kStillWidth = 768;
+inline constexpr int kStillHeight = 512;
+inline constexpr int kPortraitWidth = 400;
+inline constexpr int kPortraitHeight = 600;
+inline constexpr int kPanoramaWidth = 3880;
+inline constexpr int kPanoramaHeight = 1125;
+
+struct IllustrationRequest {
+    Scene scene = Scene::Hills;
+    bool panorama = false;
+    bool portrait = false;
+    int heading = 0;       // panoramas: where the landmark stands
+    bool coastal = false;  // the view carries the Coast topic: show the sea
+    std::string label;     // the place name for the corner
+    std::uint64_t seed = 0;
+};
+
+struct Illustration {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
+};
+
+Illustration Illustrate(const IllustrationRequest& request);
+
+}  // namespace tourview::datagen
