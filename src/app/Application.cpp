@@ -10,12 +10,18 @@
 
 #include <cstdio>
 
+#include "Ddrawdisplay.h"
+#include "Files.h"
 #include "Hints.h"
+#include "KeyStream.h"
+#include "PanoProgram.h"
+#include "Panorama.h"
+#include "Panoviewer.h"
 #include "QtPlatform.h"
 #include "Stage.h"
 #include "Texts.h"
-#include "TwOpenThread.h"
 #include "TwHome.h"
+#include "TwOpenThread.h"
 #include "TwStart.h"
 
 namespace tourview {
@@ -30,9 +36,14 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
                               "WxH");
     QCommandLineOption shot("screenshot",
                             "Save a picture of the first screen to FILE (PNG), then exit.", "FILE");
+    QCommandLineOption panorama(
+        "panorama", "Open the panorama viewer alone on FILE (a data-folder panorama).", "FILE");
+    QCommandLineOption plain("plain", "With --panorama: FILE is an ordinary, unscrambled JPEG.");
     parser.addOption(data);
     parser.addOption(screen);
     parser.addOption(shot);
+    parser.addOption(panorama);
+    parser.addOption(plain);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -57,6 +68,14 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         options.screen = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     }
     if (parser.isSet(shot)) options.screenshot = parser.value(shot);
+    if (parser.isSet(plain) && !parser.isSet(panorama)) {
+        error = "--plain goes with --panorama FILE";
+        return std::nullopt;
+    }
+    if (parser.isSet(panorama)) {
+        options.panorama = QDir(parser.value(panorama)).absolutePath();
+        options.plain = parser.isSet(plain);
+    }
     return options;
 }
 
@@ -95,12 +114,19 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
     }
     stage_->SetRestoreHandler([this] { shell_->RestoreApplication(); });
     stage_->SetCloseHandler([this] {
-        if (!shell_->Quitting && !shell_->NotYetInitialised) shell_->ConfirmExit();
+        if (shell_->Quitting) return;
+        if (!options_.panorama.isEmpty()) {
+            shell_->Shutdown();  // the viewer alone has no exit credits
+        } else if (!shell_->NotYetInitialised) {
+            shell_->ConfirmExit();
+        }
     });
     WireHooks();
 }
 
 TourviewApp::~TourviewApp() {
+    if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
+    panoViewWin_.reset();
     homeWin_.reset();
     startWin_.reset();
     stage_.reset();
@@ -115,6 +141,25 @@ void TourviewApp::WireHooks() {
     SetPendingUiWorkProcessor([] { QCoreApplication::processEvents(); });
     SetBusyCursorHandlers([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                           [] { QApplication::restoreOverrideCursor(); });
+    hooks.closePanoramaViewer = [this] {
+        if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
+    };
+}
+
+// The engine loads through the program's decoder and draws on the screen; the quality
+// test uses the real clock, the settings store and the warning box.
+void TourviewApp::WirePanorama() {
+    InstallPanoProgramServices();
+    const Environment& env = shell_->env;
+    const int depth = env.colourBits == 16 || env.colourBits == 24 ? env.colourBits : 32;
+    const int screenHeight = env.screenHeight;
+    Pano().SetDisplayFactory(
+        [depth, screenHeight] { return std::make_unique<DDrawDisplay>(depth, screenHeight); });
+    panoQuality_ = std::make_unique<QtPanoQualityServices>(
+        shell_->Settings, QSize(env.screenWidth, env.screenHeight), facts_->HasVectorUnit());
+    panoQuality_->depth = depth;
+    Pano().SetQualityServices(panoQuality_.get());
+    Pano().screenDepth = depth;
 }
 
 AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
@@ -125,12 +170,21 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
         case WindowId::HomeWin:
             homeWin_ = std::make_unique<TTwHomeWin>(stage_.get());
             return homeWin_.get();
+        case WindowId::PanoViewWin:
+            shell_->RunStartupChecks();
+            if (shell_->Quitting) return nullptr;
+            WirePanorama();
+            panoViewWin_ = std::make_unique<TPanoViewWin>(
+                stage_.get(), QSize(shell_->env.screenWidth, shell_->env.screenHeight),
+                shell_->env.wideScreen, shell_->Settings);
+            return panoViewWin_.get();
         default:
             return nullptr;  // not built yet
     }
 }
 
 bool TourviewApp::Start() {
+    if (!options_.panorama.isEmpty()) return StartPanoramaAlone();
     for (WindowId id : kWindowCreationOrder) {
         shell_->Windows.Set(id, CreateAppWindow(id));
         if (shell_->Quitting) return false;  // a fatal check: nothing is shown
@@ -147,9 +201,46 @@ bool TourviewApp::Start() {
     return true;
 }
 
+// For authors checking a file and for tests: the stage with only the viewer on it, spinning
+// the one panorama, with the whole popup menu.
+bool TourviewApp::StartPanoramaAlone() {
+    shell_->RunStartupChecks();
+    if (shell_->Quitting) return false;
+    std::string path = options_.panorama.toStdString();
+    if (options_.plain) {
+        // The loader unscrambles by file name; a scrambled copy under the same name reads
+        // back as the plain file.
+        std::string bytes;
+        const std::string copy =
+            QDir(plainCopy_.path())
+                .filePath(QString::fromStdString(std::string(FileNameOfPath(path))))
+                .toStdString();
+        if (plainCopy_.isValid() && ReadWholeFile(path, bytes) == FileRead::Ok) {
+            ScrambleBytes(FileNameOfPath(path), bytes);
+            if (WriteFileAtomically(copy, bytes)) path = copy;
+        }
+    }
+    shell_->Windows.Set(WindowId::PanoViewWin, CreateAppWindow(WindowId::PanoViewWin));
+    if (shell_->Quitting || !panoViewWin_) return false;
+    shell_->NotYetInitialised = false;
+    shell_->IntroDone = true;
+    stage_->show();
+    panoViewWin_->ShowFirstPanorama(path, true);
+    if (!options_.screenshot.isEmpty()) {
+        screenshotTimer_.setInterval(100);
+        QObject::connect(&screenshotTimer_, &QTimer::timeout, [this] { PollForScreenshot(); });
+        screenshotTimer_.start();
+    }
+    return true;
+}
+
 void TourviewApp::PollForScreenshot() {
     if (screenshotTaken_ || shell_->Quitting) return;
-    if (!shell_->IntroDone || !stage_->isVisible() || startWin_->isVisible()) return;
+    if (!options_.panorama.isEmpty()) {
+        if (!Pano().engineStarted || panoViewWin_->initialising) return;
+    } else if (!shell_->IntroDone || !stage_->isVisible() || startWin_->isVisible()) {
+        return;
+    }
     screenshotTaken_ = true;
     screenshotTimer_.stop();
     QTimer::singleShot(options_.screenshotDelayMs, stage_.get(), [this] {

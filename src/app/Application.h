@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -19,12 +20,16 @@ namespace tourview {
 class Stage;
 class TTwStartWin;
 class TTwHomeWin;
+class TPanoViewWin;
+class QtPanoQualityServices;
 
 struct AppOptions {
     QString dataFolder;  // --data DIR
     QSize screen;        // --screen WxH; empty: the whole primary screen
     QString screenshot;  // --screenshot FILE: save the first screen, then end
     int screenshotDelayMs = 700;
+    QString panorama;    // --panorama FILE: the viewer alone on one panorama
+    bool plain = false;  // --plain: that file is an ordinary JPEG, not scrambled
 };
 
 // Parses tourview's arguments. Returns nullopt and fills `error` on a bad command line.
@@ -46,11 +51,14 @@ class TourviewApp {
     Stage* GetStage() const { return stage_.get(); }
     TTwStartWin* StartWin() const { return startWin_.get(); }
     TTwHomeWin* HomeWin() const { return homeWin_.get(); }
+    TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
 
   private:
     void WireHooks();
     AppWindow* CreateAppWindow(WindowId id);
     void PollForScreenshot();
+    void WirePanorama();
+    bool StartPanoramaAlone();
 
     AppOptions options_;
     std::unique_ptr<HostSystemFacts> hostFacts_;
@@ -60,6 +68,9 @@ class TourviewApp {
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<TTwStartWin> startWin_;
     std::unique_ptr<TTwHomeWin> homeWin_;
+    std::unique_ptr<QtPanoQualityServices> panoQuality_;
+    std::unique_ptr<TPanoViewWin> panoViewWin_;
+    QTemporaryDir plainCopy_;
     QTimer screenshotTimer_;
     bool screenshotTaken_ = false;
 };

@@ -159,14 +159,33 @@ TEST_F(DisplayTest, BeamRacingWaitsForTheBeamToEnterAndLeaveTheLowestStrip) {
     EXPECT_EQ(beam.blanks, 1);
 }
 
-TEST_F(DisplayTest, WithoutBeamPositionPresentingDoesNotWait) {
+TEST_F(DisplayTest, WithoutBeamPositionPresentingWaitsOnlyForAFrameInTheSameRefresh) {
     DDrawDisplay display(32, 600);
     int sleeps = 0;
     display.beam.sleep = [&](int) { ++sleeps; };
     EXPECT_EQ(display.WaitVerticalBlank(), kDisplayWasStillDrawing);  // nothing created yet
     ASSERT_TRUE(display.CreateSurfaces(&window, false, 320, 240, 160, 120));
+    std::int64_t now = 1000;
+    int blanks = 0;
+    display.beam.clock = [&] { return now; };
+    display.beam.refreshMs = 16;
+    display.beam.verticalBlank = [&] {
+        ++blanks;
+        now += 16 - now % 16;
+        return static_cast<int>(kDisplayOk);
+    };
     EXPECT_TRUE(display.Present(0));
     EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(blanks, 0);
+    // A second frame within the same refresh waits for the next one; one in a later
+    // refresh goes at once.
+    now += 3;
+    EXPECT_TRUE(display.Present(1));
+    EXPECT_EQ(blanks, 1);
+    EXPECT_EQ(now, 1008);
+    now += 20;
+    EXPECT_TRUE(display.Present(0));
+    EXPECT_EQ(blanks, 1);
 }
 
 }  // namespace

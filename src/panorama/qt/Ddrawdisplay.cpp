@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -70,13 +71,17 @@ DDrawDisplay::DDrawDisplay(int bitsPerPixel, int screenHeight)
         return static_cast<int>(kDisplayNotImplemented);
     };
     beam.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    beam.verticalBlank = [] {
+    beam.refreshMs = RefreshPeriodMs();
+    beam.clock = [] {
+        using namespace std::chrono;
+        return static_cast<std::int64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+    beam.verticalBlank = [this] {
         // No vertical-blank interrupt on the raster path: wait for the next refresh
         // boundary of the screen's clock.
-        using namespace std::chrono;
-        const auto period = milliseconds(RefreshPeriodMs());
-        const auto now = steady_clock::now().time_since_epoch();
-        std::this_thread::sleep_for(period - duration_cast<milliseconds>(now) % period);
+        const std::int64_t period = std::max(beam.refreshMs, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(period - beam.clock() % period));
         return static_cast<int>(kDisplayOk);
     };
 }
@@ -224,6 +229,15 @@ bool DDrawDisplay::Present(int size) {
         return false;
     }
     presentSize_ = size;
+    int line = 0;
+    if (ScanLine(line) == kDisplayNotImplemented) {
+        // No beam to race: at most one present per refresh, as racing the beam gives, so
+        // that no frame is drawn that the screen never shows and frame times count in
+        // refreshes (the quality test relies on that).
+        const std::int64_t period = std::max(beam.refreshMs, 1);
+        if (beam.clock() / period == lastPresentRefresh_) WaitVerticalBlank();
+        lastPresentRefresh_ = beam.clock() / period;
+    }
     WaitBeamInStrip(screenStrips_[3]);
     presentFirst_ = 0;
     presentLast_ = 2;

@@ -58,6 +58,9 @@ class DDrawDisplay : public PanoDisplay {
         std::function<int(int& line)> scanLine;
         std::function<void(int ms)> sleep;
         std::function<int()> verticalBlank;
+        // Milliseconds of the clock the vertical blanks are counted on.
+        std::function<std::int64_t()> clock;
+        int refreshMs = 16;
     };
     Beam beam;
 
@@ -97,6 +100,7 @@ class DDrawDisplay : public PanoDisplay {
     int presentSize_ = -1;
     int presentFirst_ = 0;
     int presentLast_ = 3;
+    std::int64_t lastPresentRefresh_ = -1;
 };
 
 }  // namespace tourview
