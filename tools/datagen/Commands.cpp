@@ -7,6 +7,7 @@ const std::vector<Command>& Commands() {
         {"sources", "sources SRC", SourcesCommand},
         {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
         {"preview-pictures", "preview-pictures OUTDIR [SCENE]", PreviewPicturesCommand},
+        {"preview-music", "preview-music OUTDIR", PreviewMusicCommand},
         {"map-source", "map-source GRID COLUMNS ROWS WEST EAST SOUTH NORTH RIVERS OUTDIR",
          MapSourceCommand},
     };

@@ -15,6 +15,7 @@ int MapSourceCommand(int argc, char** argv);        // map-source GRID W H W E S
 int SourcesCommand(int argc, char** argv);          // sources SRC: read and summarise
 int PreviewMapCommand(int argc, char** argv);       // preview-map SRC OUTDIR
 int PreviewPicturesCommand(int argc, char** argv);  // preview-pictures OUTDIR [SCENE]
+int PreviewMusicCommand(int argc, char** argv);     // preview-music OUTDIR
 
 struct Command {
     const char* name;

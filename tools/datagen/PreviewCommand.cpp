@@ -7,6 +7,7 @@
 #include "Illustrator.h"
 #include "JpegWriter.h"
 #include "MapRender.h"
+#include "Midi.h"
 #include "Sources.h"
 
 namespace tourview::datagen {
@@ -87,6 +88,33 @@ int PreviewPicturesCommand(int argc, char** argv) {
                       : r.portrait ? "-portrait"
                                    : "");
         if (!WriteFileAtomically(out + name, jpeg)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace tourview::datagen
+
+namespace tourview::datagen {
+
+// preview-music OUTDIR: the two tunes as .mid files, with their measurements.
+int PreviewMusicCommand(int argc, char** argv) {
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: preview-music OUTDIR\n");
+        return 2;
+    }
+    const std::string out = argv[0];
+    MakeFolders(out);
+    for (const auto& [name, tune] :
+         {std::pair<const char*, std::string>{"J0.mid", ComposeSignatureTune()},
+          std::pair<const char*, std::string>{"J1.mid", ComposeSlideshowMusic()}}) {
+        MidiSummary m;
+        std::string error;
+        if (!ParseMidi(tune, m, error) || !WriteFileAtomically(out + "/" + name, tune)) {
+            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+            return 1;
+        }
+        std::printf("%s: %zu bytes, %d tracks, %d notes, %d program changes, %.1f s\n", name,
+                    tune.size(), m.trackCount, m.notes, m.programChanges, m.seconds);
     }
     return 0;
 }
