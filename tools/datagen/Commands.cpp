@@ -4,6 +4,8 @@ namespace tourview::datagen {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"build-data", "build-data SRC OUT [--cache DIR|-] [--common DIR] [--threads N]",
+         BuildDataCommand},
         {"sources", "sources SRC", SourcesCommand},
         {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
         {"preview-pictures", "preview-pictures OUTDIR [SCENE]", PreviewPicturesCommand},

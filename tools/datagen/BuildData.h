@@ -1,0 +1,33 @@
+// Building a data folder from a source folder: the place table and coast order, every
+// picture and panorama (scrambled JPEG under its picture name), the map tiles, the mini
+// maps, the London pictures, the two tunes and the companion texts.
+//
+// The build writes into a fresh folder beside the target and renames it into place, so a
+// failed build never leaves half a data folder. Pictures and map images are cached beside
+// the target (OUT.cache), keyed by a hash of everything that goes into them, including the
+// builder program itself, so an unchanged picture is copied rather than drawn again.
+#pragma once
+
+#include <string>
+
+namespace tourview::datagen {
+
+struct BuildOptions {
+    std::string source;  // data-src/britain, data-src/demo, ...
+    std::string out;
+    std::string common;  // shared sources; default: the source folder's sibling "common"
+    std::string cache;   // default: out + ".cache"; "-" for none
+    int threads = 0;     // 0: one per processor
+};
+
+struct BuildReport {
+    int places = 0;
+    int views = 0;
+    int panoramas = 0;
+    int drawn = 0;   // pictures and map sets drawn
+    int cached = 0;  // taken from the cache
+};
+
+bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::string& error);
+
+}  // namespace tourview::datagen
