@@ -6,6 +6,9 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"build-data", "build-data SRC OUT [--cache DIR|-] [--common DIR] [--threads N]",
          BuildDataCommand},
+        {"verify", "verify DIR", VerifyCommand},
+        {"scramble", "scramble FILE OUT", ScrambleCommand},
+        {"unscramble", "unscramble FILE OUT", UnscrambleCommand},
         {"sources", "sources SRC", SourcesCommand},
         {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
         {"preview-pictures", "preview-pictures OUTDIR [SCENE]", PreviewPicturesCommand},

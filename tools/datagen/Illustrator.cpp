@@ -1499,7 +1499,30 @@ class Painter {
     }
 
     void Modern(float cx, float base, float u) {
-        if (rng_.Chance(0.35f)) {  // a great wheel
+        const float pick = rng_.Unit();
+        if (pick < 0.3f) {  // glass domes of hexagonal panes
+            for (int k = 0; k < 3; ++k) {
+                const float dx = cx + (k - 1) * u * 0.75f, r = u * (k == 1 ? 0.55f : 0.4f);
+                c_.FillEllipse(dx, base, r, r * 0.9f,
+                               Lerp(Lit(Hex(0xD8E4EC)), mood_.zenith, 0.25f));
+                for (int i = 1; i < 6; ++i) {
+                    const float a = kPi * i / 6;
+                    c_.Line(dx + r * std::cos(a), base - r * 0.9f * std::sin(a), dx, base, 1.f,
+                            Hex(0x9AA8B0), 0.6f);
+                }
+                for (int i = 1; i < 4; ++i) {
+                    const float rr = r * i / 4;
+                    for (int j = 0; j < 24; ++j) {
+                        const float a0 = kPi * j / 24, a1 = kPi * (j + 1) / 24;
+                        c_.Line(dx + rr * std::cos(a0), base - rr * 0.9f * std::sin(a0),
+                                dx + rr * std::cos(a1), base - rr * 0.9f * std::sin(a1), 1.f,
+                                Hex(0x9AA8B0), 0.6f);
+                    }
+                }
+            }
+            return;
+        }
+        if (pick < 0.5f) {  // a great wheel
             const float r = u * 0.55f, hy = base - r - u * 0.1f;
             for (int i = 0; i < 16; ++i) {
                 const float a = 2 * kPi * i / 16;
