@@ -157,6 +157,15 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
         error = "cannot create " + staging;
         return false;
     }
+    // Whatever stops the build from here on takes the unfinished folder with it.
+    struct Staging {
+        std::string path;
+        bool keep = false;
+        ~Staging() {
+            std::error_code ignored;
+            if (!keep) fs::remove_all(path, ignored);
+        }
+    } stagingGuard{staging};
     const Cache cache(options.cache == "-"    ? std::string()
                       : options.cache.empty() ? out.string() + ".cache"
                                               : options.cache);
@@ -308,7 +317,6 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
         t.join();
     if (!firstError.empty()) {
         error = firstError;
-        fs::remove_all(staging, ec);
         return false;
     }
     report.drawn += drawn;
@@ -325,7 +333,10 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
         }
     }
     fs::rename(staging, out, ec);
+    stagingGuard.keep = !ec;
     if (ec) {
+        std::error_code back;
+        if (fs::exists(old)) fs::rename(old, out, back);
         error = "cannot rename " + staging + " to " + out.string() + ": " + ec.message();
         return false;
     }
