@@ -1,0 +1,234 @@
+// The viewer on the offscreen platform: shown on a synthetic panorama, spun, keyed and
+// clicked, with the real display and the quality test on the real clock.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Ddrawdisplay.h"
+#include "Panorama.h"
+#include "Panoviewer.h"
+#include "Startup.h"
+#include "State.h"
+#include "TestSupport.h"
+#include "TwOpenThread.h"
+
+namespace tourview {
+namespace {
+
+// Counts what the viewer asks of the explore screen.
+struct RecordingExplore : PanoExploreLink {
+    int nextViews = 0;
+    int autoSpinReports = 0;
+    void NextView() override { ++nextViews; }
+    void ShowAutoSpin(bool) override { ++autoSpinReports; }
+};
+
+struct ViewerTest : ::testing::Test {
+    test::TempDir dir;
+    test::FakeSystemFacts facts;
+    test::MessageBoxRecorder boxes;
+    Registry registry{dir.File("machine.ini"), dir.File("user.ini")};
+    std::unique_ptr<AppShell> shell;
+    PanoEngine engine;
+    std::unique_ptr<QtPanoQualityServices> quality;
+    QWidget stage;
+    std::unique_ptr<TPanoViewWin> viewer;
+    RecordingExplore explore;
+
+    void SetUp() override {
+        ShellServices s;
+        s.facts = &facts;
+        s.registry = &registry;
+        s.programPath = dir.File("tourview");
+        shell = std::make_unique<AppShell>(s);
+        registry.CreateKey(Hive::LocalMachine, shell->Settings.Key());
+        registry.CreateKey(Hive::CurrentUser, shell->Settings.Key());
+        InstallShell(shell.get());
+        InstallPanoEngine(&engine);
+        engine.SetDisplayFactory([] { return std::make_unique<DDrawDisplay>(32, 768); });
+        quality = std::make_unique<QtPanoQualityServices>(shell->Settings, QSize(1024, 768), true);
+        engine.SetQualityServices(quality.get());
+        stage.resize(1024, 768);
+        stage.show();
+        viewer = std::make_unique<TPanoViewWin>(&stage, QSize(1024, 768), false, shell->Settings);
+        viewer->SetExploreLink(&explore);
+    }
+    void TearDown() override {
+        viewer->ClosePanoramaViewer();
+        viewer.reset();
+        InstallPanoEngine(nullptr);
+        InstallShell(nullptr);
+    }
+
+    template <class Pred>
+    static bool WaitFor(Pred pred, int ms = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred() && timer.elapsed() < ms)
+            QTest::qWait(10);
+        return pred();
+    }
+    QImage Shown() const {
+        auto& display = static_cast<DDrawDisplay&>(*engine.display);
+        return display.Primary()->grab().toImage();
+    }
+    // The viewer with the fill-colour panorama replaced by a striped one.
+    void StartStriped() {
+        // A panorama in the buffer already: the quality test times it instead of loading.
+        ASSERT_TRUE(engine.PanoLoad("", 0x808080));
+        viewer->ShowFirstPanorama("/nowhere/P001.JPG", false);
+        ASSERT_TRUE(WaitFor([&] { return engine.engineStarted && !viewer->initialising; }));
+        // Loaded before the window had a size: set the view limits now.
+        ASSERT_TRUE(engine.PanoResetLimits(true));
+        // Stripes, so that turning shows.
+        for (int y = 0; y < engine.panoHeight; ++y) {
+            std::uint32_t* row = engine.buffers[engine.currentBuffer].Row(y);
+            for (int x = 0; x < engine.panoWidth; ++x)
+                row[x] = (x / 97) % 2 != 0 ? 0x00FFFFFFu : 0x00202020u;
+        }
+    }
+};
+
+TEST_F(ViewerTest, ShowsAtTheWindowedSizeAndSpinsVisibly) {
+    EXPECT_EQ(viewer->size(), QSize(984, 656));  // (1024 x 768/800 + 3) down to 8, ...
+    StartStriped();
+    EXPECT_TRUE(PanoViewerVisible);
+    EXPECT_FALSE(viewer->caption.empty());  // the test's summary
+    std::string text;
+    EXPECT_TRUE(engine.QualityText(text, 984, 656));
+
+    engine.StepMode = false;
+    // The spin loop runs inside the posted message until it is stopped, so the checks
+    // run from timers inside it.
+    const int heading = engine.Heading;
+    QImage first, second;
+    int headingWhileSpinning = heading;
+    QTimer::singleShot(300, [&] { first = Shown(); });
+    QTimer::singleShot(600, [&] {
+        second = Shown();
+        headingWhileSpinning = engine.Heading;
+        viewer->HandlePanoramaKey(Qt::Key_F3);
+    });
+    viewer->AutoSpinClick();
+    EXPECT_TRUE(viewer->AutoSpin->isChecked());
+    ASSERT_TRUE(WaitFor([&] { return !second.isNull() && !viewer->Motion().spinning; }));
+    EXPECT_NE(headingWhileSpinning, heading);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(viewer->AutoSpin->isChecked());
+    QTest::qWait(50);
+    EXPECT_EQ(engine.lastRenderedSize, FullSize);
+    EXPECT_GE(explore.autoSpinReports, 2);
+}
+
+TEST_F(ViewerTest, MenuHasEveryItemWithItsCaptionShortcutAndVisibility) {
+    struct Item {
+        const char* name;
+        const char* text;
+        const char* key;
+        bool visible;
+    } items[] = {{"Minimise1", "Mi&nimise", "", false},
+                 {"ViewFullScreen", "View Full Screen", "F2", true},
+                 {"AutoSpin", "Auto-Spin", "F3", true},
+                 {"ZoomIn", "Zoom In", "A", true},
+                 {"ZoomOut", "Zoom Out", "Z", true},
+                 {"SmoothPanoramaSpin", "Spin rather than Step", "", true},
+                 {"", "", "", true},
+                 {"About1", "&About...", "", true},
+                 {"Help", "&Help...", "F1", true},
+                 {"HelpHintOn", "Help Hints on Panorama", "H", true},
+                 {"", "", "", true},
+                 {"CopyPanoView", "&Copy View of Panorama", "", false},
+                 {"CopyCaption1", "Copy Caption", "", false},
+                 {"PrintViewofPanorama", "Print View of Panoram&a", "", true},
+                 {"PrintSetup1", "Print Set&up...", "", true},
+                 {"", "", "", false},
+                 {"LoadJPEG2", "Load JPEG...", "", false},
+                 {"SystemTest2", "System Test", "", false},
+                 {"ToggleMemoryType2", "Toggle Memory Type", "", false}};
+    const QList<QAction*> actions = viewer->PopupMenu1->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items)));
+    for (int i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actions[i]->objectName().toStdString(), items[i].name);
+        EXPECT_EQ(actions[i]->text().toStdString(), items[i].text);
+        EXPECT_EQ(actions[i]->shortcut().toString().toStdString(), items[i].key);
+        EXPECT_EQ(actions[i]->isVisible(), items[i].visible);
+    }
+    EXPECT_TRUE(viewer->SmoothPanoramaSpin->isChecked());
+    EXPECT_TRUE(viewer->HelpHintOn->isChecked());
+    EXPECT_FALSE(viewer->LoadJPEG2->isEnabled());
+
+    // Spin is offered as the engine allows.
+    engine.SpinAllowed = false;
+    engine.StepMode = true;
+    viewer->PopupMenu1Popup();
+    EXPECT_FALSE(viewer->SmoothPanoramaSpin->isEnabled());
+    EXPECT_FALSE(viewer->SmoothPanoramaSpin->isChecked());
+    engine.SpinAllowed = true;
+    viewer->PopupMenu1Popup();
+    viewer->SmoothPanoramaSpin->trigger();  // the user picks spinning
+    EXPECT_FALSE(engine.StepMode);
+    EXPECT_FALSE(shell->Settings.ReadStateBit(kStepRound));
+    viewer->SmoothPanoramaSpin->trigger();
+    EXPECT_TRUE(engine.StepMode);
+    EXPECT_TRUE(shell->Settings.ReadStateBit(kStepRound));
+}
+
+TEST_F(ViewerTest, EdgeClickAsksForTheNextViewAndACentrePressDrags) {
+    StartStriped();
+    const QPoint edge(10, 10), centre(viewer->width() / 2, viewer->height() / 2);
+    QTest::mousePress(viewer.get(), Qt::LeftButton, {}, edge);
+    QTest::mouseRelease(viewer.get(), Qt::LeftButton, {}, edge);
+    EXPECT_EQ(explore.nextViews, 1);
+    EXPECT_TRUE(viewer->edgeClicked);
+
+    // The press posts the drag; the release ends its loop.
+    QTest::mousePress(viewer.get(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(viewer->Motion().dragging);
+    // The drag loop runs until the button comes up.
+    QTimer::singleShot(100, [&] { QTest::mouseRelease(viewer.get(), Qt::LeftButton, {}, centre); });
+    ASSERT_TRUE(WaitFor([&] { return !viewer->Motion().dragging; }));
+    EXPECT_EQ(explore.nextViews, 1);
+}
+
+TEST_F(ViewerTest, FullScreenAndResizeKeepMultiplesOfEightAndRetest) {
+    StartStriped();
+    viewer->HandlePanoramaKey(Qt::Key_F2);
+    EXPECT_TRUE(viewer->ViewFullScreen->isChecked());
+    EXPECT_EQ(viewer->geometry(), QRect(0, 0, 1024, 768));
+    EXPECT_EQ(engine.lastTestWidth, 1024);
+    viewer->HandlePanoramaKey(Qt::Key_Escape);
+    EXPECT_EQ(viewer->geometry(), QRect(0, 0, 984, 656));
+
+    viewer->resize(803, 605);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->size(), QSize(800, 600));
+    EXPECT_EQ(engine.lastTestWidth, 800);
+    EXPECT_EQ(engine.display->SurfaceWidth(0), 800);
+}
+
+TEST_F(ViewerTest, ZoomKeysAndTheWheelStepTheFieldOfView) {
+    StartStriped();
+    const int fov = engine.FieldOfView;
+    viewer->HandlePanoramaKey(Qt::Key_A);
+    EXPECT_EQ(engine.FieldOfView, fov * 24 / 25);
+    QWheelEvent out(QPointF(100, 100), viewer->mapToGlobal(QPointF(100, 100)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer.get(), &out);
+    EXPECT_EQ(engine.FieldOfView, fov * 24 / 25 * 25 / 24);
+}
+
+TEST_F(ViewerTest, ClosingStoresTheHintChoice) {
+    StartStriped();
+    viewer->HandlePanoramaKey(Qt::Key_H);
+    EXPECT_FALSE(viewer->HelpHintOn->isChecked());
+    viewer->ClosePanoramaViewer();
+    EXPECT_TRUE(shell->Settings.ReadStateBit(kPanoramaHintsOff));
+}
+
+}  // namespace
+}  // namespace tourview
