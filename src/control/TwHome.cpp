@@ -1,5 +1,6 @@
 #include "TwHome.h"
 
+#include "Datatables.h"
 #include "State.h"
 #include "Texts.h"
 
@@ -37,6 +38,8 @@ void TTwHomeWin::FormCreate() {
     Options.scrollingTitles = settings.ReadStateBit(kScrollingTitles);
     Options.productText = settings.ReadStateBit(kProductText);
     shell.Hooks.controlOptions = [this] { return Options; };
+    shell.Hooks.releasePlaceTable = [] { ReleasePlaceTable(); };
+    if (!LoadPlaceTable()) return;  // the loader has shown its message and shut down
 }
 
 void TTwHomeWin::LayoutControlScreen() {

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end start-up: the real program under an X server, boxes printed to stderr.
-# usage: startup.sh TOURVIEW MAKE_MINIMAL_DATA
+# usage: startup.sh TOURVIEW TOURTOOL DEMO_SOURCES
 set -uo pipefail
 tourview=$1
-make_data=$2
+tourtool=$2
+demo=$3
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
 export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$make_data" "$work/data"
+"$tourtool" build-data "$demo" "$work/data" --cache - > /dev/null || { echo "FAILED: demo data"; exit 1; }
 
 passed=0 failed=0
 check() {  # check NAME CONDITION...

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "Datatables.h"
+#include "PlaceTableWriter.h"
 #include "Stage.h"
 #include "State.h"
 #include "TestSupport.h"
@@ -27,6 +29,17 @@ struct StartupGui : ::testing::Test {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         ::unsetenv("TOURVIEW_MESSAGE_BOXES");
         dir.Write("data/000/J0.dat", "MThd");
+        PlaceTableWriter writer;
+        for (const char* name : {"Bath", "York"}) {
+            PlaceDescription place;
+            place.name = name;
+            place.region = "England";
+            place.x = name[0] == 'B' ? 1700 : 2300;
+            place.y = name[0] == 'B' ? 3900 : 2600;
+            place.views.push_back(ViewDescription{.caption = "A view."});
+            writer.AddPlace(place);
+        }
+        ASSERT_TRUE(writer.WriteFolder(dir.File("data")));
     }
 
     std::unique_ptr<TourviewApp> MakeApp(QSize screen) {
@@ -78,6 +91,7 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScree
         EXPECT_TRUE(app->HomeWin()->isVisible());
         EXPECT_EQ(app->GetStage()->CurrentPage(), app->HomeWin());
         EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_EQ(ThePlaceTable().PlaceCount, 2);
 
         // Exit: no exit credits yet, so the shutdown follows and saves the options.
         app->HomeWin()->Options.scrollingTitles = true;
@@ -85,6 +99,30 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScree
         EXPECT_TRUE(app->Shell().Quitting);
         EXPECT_FALSE(app->HomeWin()->isVisible());
         EXPECT_TRUE(SettingsStore(registry, texts::kSettingsKey).ReadStateBit(kScrollingTitles));
+        EXPECT_EQ(ThePlaceTable().PlaceCount, 0);  // released by the shutdown
+    }
+}
+
+TEST_F(StartupGui, ABadPlaceTableEndsStartUpBeforeAnythingIsShown) {
+    struct Case {
+        const char* what;
+        std::string btab;  // empty: no file
+        const char* message;
+    } cases[] = {
+        {"missing", "", texts::kCannotReadData},
+        {"not a table", "This is not a place table at all.", texts::kDataNotUnderstood},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(dir.File("data/BTab.dat").c_str());
+        if (!c.btab.empty()) dir.Write("data/BTab.dat", c.btab);
+        boxes.boxes.clear();
+        auto app = MakeApp({1024, 768});
+        EXPECT_FALSE(app->Start());
+        EXPECT_EQ(app->ExitCode(), 1);
+        EXPECT_EQ(boxes.Lines(),
+                  std::vector<std::string>{std::string(texts::kErrorCaption) + ": " + c.message});
+        EXPECT_EQ(ThePlaceTable().PlaceCount, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Commands.h"
 #include "Subcommands.h"
 
 namespace tourview::tool {
@@ -12,6 +13,11 @@ const Subcommand kSubcommands[] = {
      "render-view PANO OUT.png --size WxH --heading DEG --tilt DEG --fov DEG --quality 0..7 "
      "--depth 16|24|32 [--plain]",
      RenderView},
+    {"build-data", "build-data SRC OUT [--cache DIR|-] [--common DIR] [--threads N]",
+     datagen::BuildDataCommand},
+    {"verify", "verify DIR", datagen::VerifyCommand},
+    {"scramble", "scramble FILE OUT", datagen::ScrambleCommand},
+    {"unscramble", "unscramble FILE OUT", datagen::UnscrambleCommand},
 };
 
 void Usage(std::FILE* to) {
