@@ -22,6 +22,12 @@ void PanoMotion::RequestCalibrationRestart() {
     restartCalibration = true;
 }
 
+int PanoMotion::HalfColumnMs() const {
+    if (engine_.panoWidth <= 0 || spinSpeed <= 0) return 0;
+    const std::int64_t w = engine_.panoWidth;
+    return static_cast<int>((18'000'000 + w * spinSpeed - 1) / (w * spinSpeed));
+}
+
 void PanoMotion::SpinLoop() {
     if (spinSpeed == 0) return;
     if (spinLoops_ > 0) {
@@ -51,25 +57,31 @@ void PanoMotion::SpinLoop() {
 
     while (spinning) {
         const bool stepMode = engine_.StepMode;
-        int dt = static_cast<int>(host_.NowMs() - lastFrame);
+        std::uint32_t now = host_.NowMs();
+        int dt = static_cast<int>(now - lastFrame);
         if (stepMode) {
             while (dt < 2000 && spinning) {
                 host_.ProcessMessages();
                 host_.SleepMs(5);
-                dt = static_cast<int>(host_.NowMs() - lastFrame);
+                now = host_.NowMs();
+                dt = static_cast<int>(now - lastFrame);
             }
             if (!spinning) break;
         }
+        bool capped = false;
         if (calibrating) {
             if (calibrationCount > 2 && dt > 4 && dt < best) {
                 best = dt;
-                intervalCap = best + best / 8;
+                // Never below the time of one half column: a cap that cannot turn the
+                // view would stop the spin.
+                intervalCap = std::max(best + best / 8, HalfColumnMs() + 1);
             }
             if (calibrationCount >= 20) calibrating = false;
         } else if (jitterLimiting) {
             const int cap = stepMode ? 2000 : intervalCap;
             if (dt > cap) {
                 dt = cap;
+                capped = true;
                 ++jitterCount;
             }
         }
@@ -82,9 +94,12 @@ void PanoMotion::SpinLoop() {
         if (engine_.Heading != before) {
             const int size = stepMode ? FullSize : SpinSize;
             drawn = DrawAndPresent(size);
-            carry = static_cast<std::int64_t>(unused) * 1000 + milli % 1000;
             if (drawn) {
-                lastFrame = host_.NowMs();
+                // Frames are timed from start to start, so drawing time counts; the angle
+                // the turn could not use is carried, so the spin rate does not depend on
+                // the frame rate. A capped hiccup is dropped.
+                lastFrame = now;
+                carry = capped ? 0 : static_cast<std::int64_t>(unused) * 1000 + milli % 1000;
                 if (calibrating) ++calibrationCount;
                 if (++frameCounter == 256) {
                     char caption[32];

@@ -101,6 +101,8 @@ class PanoMotion {
   private:
     void KeyLoop(bool tilt);
     bool DrawAndPresent(int size);
+    // Milliseconds the spin needs to turn half a column.
+    int HalfColumnMs() const;
 
     PanoEngine& engine_;
     PanoMotionHost& host_;

@@ -58,7 +58,8 @@ struct MotionTest : PanoFixture {
 };
 
 TEST_F(MotionTest, AutoSpinTurnsAFullCircleInAbout42Seconds) {
-    for (int passMs : {16, 7, 40}) {
+    // 1 ms: frames as fast as a half column allows, where a tight cap must not stall it.
+    for (int passMs : {16, 7, 40, 1}) {
         SCOPED_TRACE(passMs);
         host.passMs = passMs;
         const std::uint32_t begin = host.clock;

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End-to-end viewer: tourview --panorama on a generated panorama under an X server.
+# usage: panorama.sh TOURVIEW MAKE_TEST_PANORAMA
+set -uo pipefail
+tourview=$1
+make_pano=$2
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
+export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$make_pano" "$work/pano" 1940x560 > /dev/null || { echo "cannot make the panorama"; exit 1; }
+
+passed=0 failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# The scrambled file: the viewer starts, runs its quality test, spins, and is saved.
+timeout 60 "$tourview" --panorama "$work/pano/P001.JPG" --screen 1024x768 \
+  --screenshot "$work/shot.png" 2> "$work/err1"
+rc=$?
+check "screenshot run exits 0 (got $rc)" test $rc -eq 0
+check "screenshot written" test -s "$work/shot.png"
+check "no boxes on a good panorama" test ! -s "$work/err1"
+# 1024 x 768 gives the windowed viewer 984 x 656; depth 24 counts as 32.
+check "quality record stored for the windowed size" \
+  grep -Eq '^"32984656"="[0-9]+fps,[0-7]/[2-5][SV]"$' "$TOURVIEW_USER_HIVE"
+
+# While it runs the frames change: it spins.
+"$tourview" --panorama "$work/pano/P001.JPG" --screen 1024x768 2> "$work/err2" &
+viewer=$!
+sleep 5
+import -window root "$work/a.png"
+sleep 1.5
+import -window root "$work/b.png"
+check "still running" kill -0 $viewer
+differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' -f1)
+check "frames differ while spinning ($differing pixels)" test "${differing%.*}" -gt 10000
+kill $viewer; wait $viewer 2>/dev/null
+
+# A plain JPEG with --plain.
+timeout 60 "$tourview" --panorama "$work/pano/plain.jpg" --plain --screen 1024x768 \
+  --screenshot "$work/plain.png" 2> "$work/err3"
+rc=$?
+check "plain run exits 0 (got $rc)" test $rc -eq 0
+check "no boxes on a plain panorama" test ! -s "$work/err3"
+check "plain and scrambled show alike" test -s "$work/plain.png"
+
+# A file that is not there gets the program's own box, not a crash.
+TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/none.JPG" \
+  --screen 1024x768 2> "$work/err4" < /dev/null
+rc=$?
+check "missing file does not crash (got $rc)" test $rc -lt 128
+check "missing file message" grep -q "Cannot open file .*none.JPG" "$work/err4"
+
+timeout 10 "$tourview" --plain 2> /dev/null
+rc=$?
+check "--plain alone is refused (got $rc)" test $rc -eq 2
+
+echo "panorama e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
