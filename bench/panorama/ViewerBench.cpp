@@ -1,0 +1,193 @@
+// The viewer's raster path: frames of the spin loop (turn, render at the spin level the
+// quality test chose, present) at 768 x 512 and full screen 1920 x 1080, and the cost of
+// presenting each render size. Runs on the offscreen platform; presents are not paced to
+// the refresh here, so the figures are the work per frame. Anchor: memset of the frame.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Ddrawdisplay.h"
+#include "PanoQuality.h"
+#include "Panorama.h"
+#include "Registry.h"
+#include "State.h"
+#include "TestPanorama.h"
+
+namespace tourview::bench {
+namespace {
+
+const int kSizes[2][2] = {{768, 512}, {1920, 1080}};
+
+class BenchSource : public PanoRowSource {
+  public:
+    BenchSource() : rgb_(MakeTestPanoramaRgb(3880, 1125)) {}
+    bool Open(const std::string&) override {
+        row_ = 0;
+        return true;
+    }
+    bool Begin() override { return true; }
+    int ImageWidth() const override { return 3880; }
+    int ImageHeight() const override { return 1125; }
+    bool ReadRow(std::uint8_t* out) override {
+        std::memcpy(out, &rgb_[static_cast<std::size_t>(row_++) * 3880 * 3], 3880 * 3);
+        return true;
+    }
+    bool End(bool all) override { return all; }
+    void Close() override {}
+
+  private:
+    std::vector<std::uint8_t> rgb_;
+    int row_ = 0;
+};
+
+class BenchServices : public PanoLoadServices {
+  public:
+    BenchSource source;
+    std::uint64_t TotalPhysicalMemory() override { return 1ull << 32; }
+    PanoRowSource& Source() override { return source; }
+    void SeedKeyStream(const std::string&) override {}
+    void PausePictureLoading(bool) override {}
+    bool ResumePictureLoading() override { return false; }
+    std::string ViewPath(int) override { return {}; }
+    void StartWorker(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
+    void ProcessPendingUiWork() override {}
+    void SleepMs(int) override {}
+    void EndProgram() override {}
+};
+
+// The quality test on the real clock, with the settings in a scratch hive.
+class BenchQuality : public PanoQualityServices {
+  public:
+    Registry registry{"/tmp/tourview-bench-m.ini", "/tmp/tourview-bench-u.ini"};
+    SettingsStore settings{registry, "bench"};
+    std::string caption;
+    std::uint32_t NowMs() override {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
+    void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    int ScreenDepth(PanoWindow) override { return 32; }
+    bool HasVectorUnit() override { return true; }
+    void ScreenSize(int& w, int& h) override {
+        w = 1920;
+        h = 1080;
+    }
+    SettingsStore& Settings() override { return settings; }
+    void ShowWarning(const std::string&) override {}
+    void SetCaption(PanoWindow, const std::string& text) override { caption = text; }
+};
+
+struct Viewer {
+    QWidget window;
+    BenchServices services;
+    BenchQuality quality;
+    PanoEngine engine;
+    DDrawDisplay* display = nullptr;
+
+    Viewer(int w, int h) {
+        window.resize(w, h);
+        window.show();
+        QCoreApplication::processEvents();
+        engine.SetServices(&services);
+        engine.SetQualityServices(&quality);
+        engine.screenDepth = 32;
+        engine.SetDisplayFactory([this] {
+            auto d = std::make_unique<DDrawDisplay>(32, 1080);
+            display = d.get();
+            return d;
+        });
+        engine.PanoInit(&window, w, h);
+        engine.PanoSetStartFile("bench.jpg");
+        engine.PanoStart(&window, w, h);
+        // Frames cost what they cost: no waiting for the refresh.
+        display->beam.verticalBlank = [] { return static_cast<int>(kDisplayOk); };
+    }
+};
+
+Viewer& ViewerAt(int s) {
+    static std::unique_ptr<Viewer> viewers[2];
+    if (!viewers[s]) viewers[s] = std::make_unique<Viewer>(kSizes[s][0], kSizes[s][1]);
+    return *viewers[s];
+}
+
+std::string Name(int s) {
+    return std::to_string(kSizes[s][0]) + "x" + std::to_string(kSizes[s][1]);
+}
+
+void SpinFrame(benchmark::State& state) {
+    const int s = static_cast<int>(state.range(0));
+    Viewer& v = ViewerAt(s);
+    for (auto _ : state) {
+        v.engine.PanoTurn(14, false);  // one 60 Hz frame at 8.5 degrees a second
+        v.engine.PanoRender(SpinSize, true);
+        v.engine.PanoPresent(SpinSize);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("spin " + std::to_string(v.engine.SpinQuality) + " tilt " +
+                   std::to_string(v.engine.TiltQuality) + " " + v.quality.caption.substr(0, 5) +
+                   " vs=Anchor/Memset/" + Name(s));
+}
+
+void Present(benchmark::State& state) {
+    const int s = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    Viewer& v = ViewerAt(s);
+    v.engine.PanoRender(size, true);
+    for (auto _ : state)
+        v.engine.PanoPresent(size);
+    state.SetLabel("size " + std::to_string(size) + " " +
+                   std::to_string(v.display->SurfaceWidth(size)) + "x" +
+                   std::to_string(v.display->SurfaceHeight(size)) + " vs=Anchor/Memset/" + Name(s));
+}
+
+void Memset(benchmark::State& state) {
+    const int s = static_cast<int>(state.range(0));
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(kSizes[s][0]) * kSizes[s][1] * 4);
+    for (auto _ : state) {
+        std::memset(frame.data(), static_cast<int>(state.iterations() & 0xFF), frame.size());
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+
+void Register() {
+    for (int s = 0; s < 2; ++s) {
+        benchmark::RegisterBenchmark(("SpinFrame/" + Name(s)).c_str(), SpinFrame)
+            ->Arg(s)
+            ->Unit(benchmark::kMillisecond);
+        for (int size = 0; size < 3; ++size) {
+            benchmark::RegisterBenchmark(
+                ("Present/" + Name(s) + "/size" + std::to_string(size)).c_str(), Present)
+                ->Args({s, size})
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("Anchor/Memset/" + Name(s)).c_str(), Memset)
+            ->Arg(s)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+}  // namespace tourview::bench
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    tourview::bench::Register();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
