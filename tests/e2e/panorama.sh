@@ -6,6 +6,7 @@ tourview=$1
 make_pano=$2
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+unset QT_QPA_PLATFORM  # the real X server: the frames are read back from it
 export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
 export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
 mkdir -m 700 "$XDG_RUNTIME_DIR"
