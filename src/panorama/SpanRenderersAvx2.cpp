@@ -1,6 +1,7 @@
 // AVX2 renderers: eight table entries at a time, positions and row offsets in vector lanes,
-// the packed words fetched with gathers. Entries that do not fill a group of eight, and
-// jobs whose source rows are not a PanoBuffer's evenly spaced rows, take the scalar path.
+// the packed words fetched with gathers or plain loads into lanes. Entries that do not fill a group
+// of eight, and jobs whose source rows are not a PanoBuffer's evenly spaced rows, take the scalar
+// path.
 //
 // The file is built for the baseline; only the functions under the target pragma use AVX2,
 // and they run only after FindSpanRenderer has seen the processor offer it.
@@ -127,6 +128,33 @@ inline __m256i Gather(const std::uint32_t* base, __m256i index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
 }
 
+// Eight words at stored indexes as one vector: plain loads into lanes beat a gather here.
+inline __m256i Load8(const std::uint32_t* base, const int* idx) {
+    const auto word = [&](int k) { return static_cast<int>(base[idx[k]]); };
+    const __m128i lo = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(word(0)), word(1), 1), word(2), 2),
+        word(3), 3);
+    const __m128i hi = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(word(4)), word(5), 1), word(6), 2),
+        word(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Frames from this many bytes up are written past the cache: kept there they would only
+// push out the panorama rows the next rows read (measured at 1920 x 1080; smaller frames
+// lose by it).
+constexpr std::size_t kStreamFrameBytes = std::size_t{4} << 20;
+
+// Eight 4-byte pixels, streamed when asked to and the address allows it (a per-row fact).
+inline void Put8(std::uint8_t* d, __m256i v, bool stream) {
+    if (stream && (reinterpret_cast<std::uintptr_t>(d) & 15) == 0) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+    }
+}
+
 // Nearest and half-pixel: 32-bit words combined in 32-bit lanes.
 // hp pairs columns (the right pixel's choice serves both), vp pairs rows.
 template <int Bytes, SpanFilter Filter>
@@ -243,6 +271,9 @@ void RenderAvx2(const SpanJob& job) {
                                                                         : 0;
     const __m256i rounding = _mm256_set1_epi32(roundingTerm);
     const __m256i lastRow = _mm256_set1_epi32(job.srcHeight - 1);
+    const bool stream =
+        Bytes == 4 && Filter == SpanFilter::Nearest &&
+        static_cast<std::size_t>(w) * static_cast<std::size_t>(job.height) * 4 >= kStreamFrameBytes;
     for (int i = job.height - 1; i >= 0; --i) {
         const std::uint32_t* t = job.viewTable + static_cast<std::size_t>(i) * hw;
         std::uint8_t* row = job.dstRows[i];
@@ -303,13 +334,20 @@ void RenderAvx2(const SpanJob& job) {
                     Store8<Bytes>(row, xr, xl, right, left);
                 }
             } else if constexpr (Filter == SpanFilter::Nearest) {
-                // Indexes in vector lanes, words fetched and written one by one: plain loads
-                // and stores outrun a gather here.
+                // Indexes in vector lanes, words fetched with plain loads: they outrun a
+                // gather here.
                 alignas(32) int idx[2][8];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(idx[0]),
                                    _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.right, 4)));
                 _mm256_store_si256(reinterpret_cast<__m256i*>(idx[1]),
                                    _mm256_add_epi32(rowBase, _mm256_srli_epi32(pos.left, 4)));
+                if constexpr (Bytes == 4) {
+                    // Four bytes: the words gathered into lanes and doubled there, eight
+                    // pixels a store at each end.
+                    Put8(row + 4 * xr, _mm256_slli_epi32(Load8(base, idx[0]), 1), stream);
+                    Put8(row + 4 * xl, Reverse(_mm256_slli_epi32(Load8(base, idx[1]), 1)), stream);
+                    continue;
+                }
                 std::uint8_t* right = row + xr * Bytes;
                 std::uint8_t* left = row + (xl + 7) * Bytes;
                 for (int k = 0; k < 8; ++k, right += Bytes, left -= Bytes) {
@@ -331,6 +369,8 @@ void RenderAvx2(const SpanJob& job) {
         }
         FillOddMiddle<Bytes>(row, w);
     }
+    // Streamed stores are weakly ordered: finish them before the surface is handed on.
+    if (stream) _mm_sfence();
 }
 
 }  // namespace
