@@ -307,7 +307,12 @@ TEST(SpanRenderer, VectorFormsEqualTheScalarOnesBitForBit) {
     std::mt19937 rng(1234);
     struct Shape {
         int W, H, w, h;
-    } shapes[] = {{4000, 50, 130, 9}, {1000, 37, 67, 5}, {4095, 20, 2, 3}, {3880, 64, 301, 11}};
+    } shapes[] = {{4000, 50, 130, 9},
+                  {1000, 37, 67, 5},
+                  {4095, 20, 2, 3},
+                  {3880, 64, 301, 11},
+                  // a frame of over 4 MB takes the streaming stores
+                  {3880, 64, 1920, 560}};
     int compared = 0;
     for (int k = 1; k < n; ++k) {
         for (int bytes = 2; bytes <= 4; ++bytes) {
