@@ -58,24 +58,10 @@ class MemorySource : public PanoRowSource {
     int row_ = 0;
 };
 
-class BenchServices : public PanoLoadServices {
+class BenchServices : public InlinePanoServices {
   public:
     PanoRowSource* source = nullptr;
-    std::uint64_t memory = 1ull << 30;
-    std::uint64_t TotalPhysicalMemory() override { return memory; }
     PanoRowSource& Source() override { return *source; }
-    void SeedKeyStream(const std::string& path) override {
-        tourview::SeedKeyStream(FileNameOfPath(path));
-    }
-    void PausePictureLoading(bool) override {}
-    bool ResumePictureLoading() override { return false; }
-    std::string ViewPath(int) override { return {}; }
-    void StartWorker(std::function<void()> work, std::function<void()> done) override {
-        work();
-        done();
-    }
-    void ProcessPendingUiWork() override {}
-    void SleepMs(int) override {}
     void EndProgram() override { std::abort(); }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Ddrawdisplay.h"
+#include "PanoProgram.h"
 #include "PanoQuality.h"
 #include "Panorama.h"
 #include "Registry.h"
@@ -48,21 +49,11 @@ class BenchSource : public PanoRowSource {
     int row_ = 0;
 };
 
-class BenchServices : public PanoLoadServices {
+class BenchServices : public InlinePanoServices {
   public:
     BenchSource source;
-    std::uint64_t TotalPhysicalMemory() override { return 1ull << 32; }
+    BenchServices() { memory = 1ull << 32; }
     PanoRowSource& Source() override { return source; }
-    void SeedKeyStream(const std::string&) override {}
-    void PausePictureLoading(bool) override {}
-    bool ResumePictureLoading() override { return false; }
-    std::string ViewPath(int) override { return {}; }
-    void StartWorker(std::function<void()> work, std::function<void()> done) override {
-        work();
-        done();
-    }
-    void ProcessPendingUiWork() override {}
-    void SleepMs(int) override {}
     void EndProgram() override {}
 };
 

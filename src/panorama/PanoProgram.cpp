@@ -42,6 +42,10 @@ std::uint64_t ProgramPanoServices::TotalPhysicalMemory() {
     return Shell().Facts().TotalPhysicalMemory();
 }
 
+void InlinePanoServices::SeedKeyStream(const std::string& path) {
+    tourview::SeedKeyStream(FileNameOfPath(path));
+}
+
 void ProgramPanoServices::SeedKeyStream(const std::string& path) {
     tourview::SeedKeyStream(FileNameOfPath(path));
 }

@@ -46,6 +46,25 @@ class ProgramPanoServices : public PanoLoadServices {
     JpegPanoSource source_;
 };
 
+// Loads on the calling thread with no picture cache to pause and no worker: for tools and
+// benchmarks. Files are unscrambled by name as the program does; the caller supplies the
+// row source and what ending the program means.
+class InlinePanoServices : public PanoLoadServices {
+  public:
+    std::uint64_t memory = 1ull << 30;
+    std::uint64_t TotalPhysicalMemory() override { return memory; }
+    void SeedKeyStream(const std::string& path) override;
+    void PausePictureLoading(bool) override {}
+    bool ResumePictureLoading() override { return false; }
+    std::string ViewPath(int) override { return {}; }
+    void StartWorker(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
+    void ProcessPendingUiWork() override {}
+    void SleepMs(int) override {}
+};
+
 // Gives Pano() the program's services and lets the picture cache hand panorama views to
 // it. Called once at start-up.
 void InstallPanoProgramServices();

@@ -21,28 +21,15 @@ namespace tourview::tool {
 namespace {
 
 // Loads run on the calling thread; a Cancel in a load box ends the command.
-class ToolServices : public PanoLoadServices {
+class ToolServices : public InlinePanoServices {
   public:
     explicit ToolServices(bool plain) : plain_(plain) {}
     bool ended = false;
 
-    std::uint64_t TotalPhysicalMemory() override { return 1ull << 30; }
     PanoRowSource& Source() override {
         if (plain_) return plainSource_;
         return scrambledSource_;
     }
-    void SeedKeyStream(const std::string& path) override {
-        tourview::SeedKeyStream(FileNameOfPath(path));
-    }
-    void PausePictureLoading(bool) override {}
-    bool ResumePictureLoading() override { return false; }
-    std::string ViewPath(int) override { return {}; }
-    void StartWorker(std::function<void()> work, std::function<void()> done) override {
-        work();
-        done();
-    }
-    void ProcessPendingUiWork() override {}
-    void SleepMs(int) override {}
     void EndProgram() override { ended = true; }
 
   private:
