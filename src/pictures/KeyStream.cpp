@@ -73,4 +73,31 @@ bool ScrambleFile(const std::string& path) {
     return WriteFileAtomically(path, contents);
 }
 
+void ScrambleMapRows(std::uint8_t* pixels, int width, int height, int stride,
+                     std::string_view seedName) {
+    KeyRegister keys;
+    keys.Seed(seedName);
+    auto topByte = [&] { return static_cast<std::uint8_t>(keys.state >> 24); };
+    auto upperHalf = [&] {
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(keys.state) >> 16) & 0xFFFF);
+    };
+    std::uint8_t key = topByte();
+    keys.Steps(keystream::kTileSteps);
+    std::int32_t run = upperHalf();
+    // A run that starts at 0 goes below zero and keeps its key to the end of the picture.
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            row[x] ^= key;
+            --run;
+            if (run == 0) {
+                keys.Steps(keystream::kTileSteps);
+                key = topByte();
+                keys.Steps(keystream::kTileSteps);
+                run = upperHalf();
+            }
+        }
+    }
+}
+
 }  // namespace tourview

@@ -90,4 +90,10 @@ void ScrambleBytes(std::string_view fileName, std::string& contents);
 // written.
 bool ScrambleFile(const std::string& path);
 
+// The map pictures' own rule (tiles and mini maps): XORs the first `width` bytes of each of
+// `height` rows, top row first, rows `stride` bytes apart, with the key stream seeded from
+// seedName (a tile's file name without its folder, or a mini map's tag). Its own inverse.
+void ScrambleMapRows(std::uint8_t* pixels, int width, int height, int stride,
+                     std::string_view seedName);
+
 }  // namespace tourview

@@ -121,27 +121,7 @@ bool DecodeBmp8(std::string_view b, IndexedImage& image, std::string& error) {
 }
 
 void ScrambleMapPixels(IndexedImage& image, std::string_view seedName) {
-    KeyRegister keys;
-    keys.Seed(seedName);
-    auto topByte = [&] { return static_cast<std::uint8_t>(keys.state >> 24); };
-    auto upperHalf = [&] {
-        return static_cast<std::int32_t>((static_cast<std::uint32_t>(keys.state) >> 16) & 0xFFFF);
-    };
-    std::uint8_t key = topByte();
-    keys.Steps(keystream::kTileSteps);
-    std::int32_t run = upperHalf();
-    // Rows top to bottom, the first `width` bytes of each; a run that started at 0 goes
-    // below zero and keeps its key to the end.
-    for (std::uint8_t& byte : image.pixels) {
-        byte ^= key;
-        --run;
-        if (run == 0) {
-            keys.Steps(keystream::kTileSteps);
-            key = topByte();
-            keys.Steps(keystream::kTileSteps);
-            run = upperHalf();
-        }
-    }
+    ScrambleMapRows(image.pixels.data(), image.width, image.height, image.width, seedName);
 }
 
 }  // namespace tourview::datagen

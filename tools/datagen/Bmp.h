@@ -43,7 +43,8 @@ std::string EncodeBmp8(const IndexedImage& image);
 bool DecodeBmp8(std::string_view bytes, IndexedImage& image, std::string& error);
 
 // XORs the pixel bytes with the map tiles' key stream, seeded from seedName (a tile's file
-// name without its folder, or a mini map's tag). Its own inverse.
+// name without its folder, or a mini map's tag). Its own inverse; the rule itself is
+// ScrambleMapRows, which the map window uses to unscramble the tiles it loads.
 void ScrambleMapPixels(IndexedImage& image, std::string_view seedName);
 
 }  // namespace tourview::datagen
