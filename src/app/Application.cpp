@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "Datatables.h"
 #include "Ddrawdisplay.h"
 #include "Files.h"
 #include "Hints.h"
@@ -22,6 +23,7 @@
 #include "Texts.h"
 #include "TwHome.h"
 #include "TwOpenThread.h"
+#include "TwExplor.h"
 #include "TwStart.h"
 
 namespace tourview {
@@ -126,7 +128,9 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
 
 TourviewApp::~TourviewApp() {
     if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
+    if (exploreWin_) exploreWin_->SetViewer(nullptr);
     panoViewWin_.reset();
+    exploreWin_.reset();
     homeWin_.reset();
     startWin_.reset();
     stage_.reset();
@@ -144,6 +148,30 @@ void TourviewApp::WireHooks() {
     hooks.closePanoramaViewer = [this] {
         if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
     };
+    hooks.releaseExploreScreen = [this] {
+        if (exploreWin_) exploreWin_->ReleaseExploreScreen();
+    };
+}
+
+// The first screen after the intro: the explore screen, at the place "StartHere.txt" names
+// (once) or at place 0; the control screen when there is no table to explore.
+void TourviewApp::ShowFirstScreen() {
+    PlaceTable& table = ThePlaceTable();
+    if (!exploreWin_ || !exploreWin_->layoutDone || table.PlaceCount <= 0) {
+        if (homeWin_) homeWin_->ShowWindow();
+        return;
+    }
+    int place = 0;
+    if (table.PlaceCount > 1 && table.StartHere) {
+        const int named = table.FindPlaceByName(*table.StartHere);
+        if (named >= 0) place = named;
+        table.StartHere.reset();
+    }
+    ExploreState& state = TheExploreState();
+    state.currentPlace = place;
+    state.arrivalMode = ArrivalMode::Fresh;
+    state.withinSet = false;
+    exploreWin_->ShowWindow();
 }
 
 // The engine loads through the program's decoder and draws on the screen; the quality
@@ -170,6 +198,10 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
         case WindowId::HomeWin:
             homeWin_ = std::make_unique<TTwHomeWin>(stage_.get());
             return homeWin_.get();
+        case WindowId::Explore:
+            exploreWin_ = std::make_unique<TTwExplore>(stage_.get());
+            startWin_->firstScreen = [this] { ShowFirstScreen(); };
+            return exploreWin_.get();
         case WindowId::PanoViewWin:
             shell_->RunStartupChecks();
             if (shell_->Quitting) return nullptr;
@@ -177,6 +209,10 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             panoViewWin_ = std::make_unique<TPanoViewWin>(
                 stage_.get(), QSize(shell_->env.screenWidth, shell_->env.screenHeight),
                 shell_->env.wideScreen, shell_->Settings);
+            if (exploreWin_) {
+                panoViewWin_->SetExploreLink(exploreWin_.get());
+                exploreWin_->SetViewer(panoViewWin_.get());
+            }
             return panoViewWin_.get();
         default:
             return nullptr;  // not built yet

@@ -20,6 +20,7 @@ namespace tourview {
 class Stage;
 class TTwStartWin;
 class TTwHomeWin;
+class TTwExplore;
 class TPanoViewWin;
 class QtPanoQualityServices;
 
@@ -51,10 +52,12 @@ class TourviewApp {
     Stage* GetStage() const { return stage_.get(); }
     TTwStartWin* StartWin() const { return startWin_.get(); }
     TTwHomeWin* HomeWin() const { return homeWin_.get(); }
+    TTwExplore* ExploreWin() const { return exploreWin_.get(); }
     TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
 
   private:
     void WireHooks();
+    void ShowFirstScreen();
     AppWindow* CreateAppWindow(WindowId id);
     void PollForScreenshot();
     void WirePanorama();
@@ -68,6 +71,7 @@ class TourviewApp {
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<TTwStartWin> startWin_;
     std::unique_ptr<TTwHomeWin> homeWin_;
+    std::unique_ptr<TTwExplore> exploreWin_;
     std::unique_ptr<QtPanoQualityServices> panoQuality_;
     std::unique_ptr<TPanoViewWin> panoViewWin_;
     QTemporaryDir plainCopy_;

@@ -96,7 +96,11 @@ void TTwStartWin::JinglePlayerNotify() {
 
 void TTwStartWin::ShowFirstScreen() {
     AppShell& shell = Shell();
-    if (AppWindow* home = shell.Windows.Get(WindowId::HomeWin)) home->ShowWindow();
+    if (firstScreen) {
+        firstScreen();
+    } else if (AppWindow* home = shell.Windows.Get(WindowId::HomeWin)) {
+        home->ShowWindow();
+    }
     if (!shell.Settings.ReadStateBit(kNoHelpAtStartup)) {
         if (AppWindow* help = shell.Windows.Get(WindowId::HelpWin)) help->ShowWindow();
     }

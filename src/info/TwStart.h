@@ -4,6 +4,8 @@
 // first screen when the tune ends or the user clicks.
 #pragma once
 
+#include <functional>
+
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +22,8 @@ class TTwStartWin : public Form<QWidget> {
     // The first screen: the control screen (the explore screen for a one-place table
     // is chosen once the explore screen exists).
     void ShowFirstScreen();
+    // Shows the screen the program opens on; without it, the control screen.
+    std::function<void()> firstScreen;
 
     QTimer StartAnimTimer;
     QTimer InitTimer;
