@@ -187,4 +187,21 @@ QPixmap Zoom(int size, bool in) {
     return pixmap;
 }
 
+QPixmap Arrow(int size, int dx, int dy) {
+    QPixmap pixmap = Blank(size, size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPointF c(size / 2.0, size / 2.0);
+    const qreal r = size * 0.38;
+    const QPointF tip = c + QPointF(dx, dy) * r;
+    const QPointF side(-dy * r, dx * r);
+    const QPointF base = c - QPointF(dx, dy) * r * 0.6;
+    QPolygonF tri;
+    tri << tip << base + side << base - side;
+    p.drawPolygon(tri);
+    return pixmap;
+}
+
 }  // namespace tourview::glyphs

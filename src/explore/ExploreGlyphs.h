@@ -16,5 +16,7 @@ QPixmap NextArrow(int size);                    // Next view
 QPixmap CoastArrow(int size, bool clockwise);   // coast steps
 QPixmap FullScreen(int size);
 QPixmap Zoom(int size, bool in);
+// A solid triangle pointing along (dx, dy), one of the four directions.
+QPixmap Arrow(int size, int dx, int dy);
 
 }  // namespace tourview::glyphs

@@ -209,9 +209,9 @@ void TTwExplore::CreateControls() {
     PicTabPanel = new QFrame(this);
     PicTabPanel->setObjectName("PicTabPanel");
     EyeUpButton = tool(PicTabPanel, "Scroll up view tabs (Page Up key)");
-    EyeUpButton->setArrowType(Qt::UpArrow);
+    EyeUpButton->setIcon(QIcon(glyphs::Arrow(16, 0, -1)));
     EyeDownButton = tool(PicTabPanel, "Scroll down view tabs (Page Down key)");
-    EyeDownButton->setArrowType(Qt::DownArrow);
+    EyeDownButton->setIcon(QIcon(glyphs::Arrow(16, 0, 1)));
     connect(EyeUpButton, &QToolButton::pressed, this, [this] {
         ScrollTabsUp();
         UpTimer.start(320);
@@ -307,15 +307,15 @@ void TTwExplore::CreateControls() {
     ZoomOutButton = tool(PanoControlPanel, "Zoom out (Z)");
     ZoomOutButton->setIcon(QIcon(glyphs::Zoom(20, false)));
     TiltUpButton = tool(PanoControlPanel, "Tilt up (Up arrow key)");
-    TiltUpButton->setArrowType(Qt::UpArrow);
+    TiltUpButton->setIcon(QIcon(glyphs::Arrow(16, 0, -1)));
     TurnLeftButton = tool(PanoControlPanel, "Turn left (Left arrow key)");
-    TurnLeftButton->setArrowType(Qt::LeftArrow);
+    TurnLeftButton->setIcon(QIcon(glyphs::Arrow(16, -1, 0)));
     AutoSpinButton = tool(PanoControlPanel, "Auto-spin on/off");
     AutoSpinButton->setIcon(QIcon(AutoSpinGreyArrowDummy));
     TurnRightButton = tool(PanoControlPanel, "Turn right (Right arrow key)");
-    TurnRightButton->setArrowType(Qt::RightArrow);
+    TurnRightButton->setIcon(QIcon(glyphs::Arrow(16, 1, 0)));
     TiltDownButton = tool(PanoControlPanel, "Tilt down (Down arrow key)");
-    TiltDownButton->setArrowType(Qt::DownArrow);
+    TiltDownButton->setIcon(QIcon(glyphs::Arrow(16, 0, 1)));
     PanoControlLabel = new QLabel("Panorama controls", PanoControlPanel);
     PanoControlLabel->setStyleSheet("color: white;");
     auto viewerDo = [this](void (TPanoViewWin::*command)()) {
@@ -427,6 +427,8 @@ void TTwExplore::LayoutExploreScreen() {
     PicTabPanel->setGeometry(ToQ(L.picTabPanel));
     MapButton->setGeometry(ToQ(L.mapButton));
     EyeUpButton->setGeometry(ToQ(L.eyeUpButton));
+    EyeUpButton->setIconSize(QSize(14, 14));
+    EyeDownButton->setIconSize(QSize(14, 14));
     EyeDownButton->setGeometry(ToQ(L.eyeDownButton));
     Stripe->setGeometry(ToQ(L.stripe));
 
