@@ -478,6 +478,10 @@ void TTwExplore::LayoutExploreScreen() {
     TurnRightButton->setGeometry(ToQ(L.turnRightButton));
     AutoSpinButton->setGeometry(ToQ(L.autoSpinButton));
     PanoControlLabel->setGeometry(ToQ(L.panoControlLabel));
+    QFont labelFont("Arial");
+    labelFont.setPixelSize(std::max(8, H * 12 / 600));
+    PanoControlLabel->setFont(labelFont);
+    WithinSet->setFont(labelFont);
     for (QToolButton* b : {FullScreenButton, HelpHintButton, ZoomInButton, ZoomOutButton,
                            TiltUpButton, TiltDownButton, TurnLeftButton, TurnRightButton,
                            AutoSpinButton})
@@ -1243,6 +1247,29 @@ void TTwExplore::hideEvent(QHideEvent* e) {
 
 // ---- keys ----
 
+namespace {
+
+// The keys that belong to the panorama while it is shown.
+bool IsViewerKey(int key) {
+    switch (key) {
+        case Qt::Key_Escape:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_A:
+        case Qt::Key_H:
+        case Qt::Key_Z:
+        case Qt::Key_F2:
+        case Qt::Key_F3:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void TTwExplore::Click(QAbstractButton* button) {
     if (button != nullptr && button->isEnabled()) button->click();
 }
@@ -1251,27 +1278,13 @@ void TTwExplore::FormKeyDown(QKeyEvent* e) {
     if (Shell().Quitting) return;
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (viewer_ != nullptr && viewer_->isVisible() && !(mods & (Qt::AltModifier | Qt::ControlModifier)) &&
-        e->type() == QEvent::KeyPress) {
-        switch (key) {
-            case Qt::Key_Escape:
-            case Qt::Key_Left:
-            case Qt::Key_Up:
-            case Qt::Key_Right:
-            case Qt::Key_Down:
-            case Qt::Key_A:
-            case Qt::Key_H:
-            case Qt::Key_Z:
-            case Qt::Key_F2:
-            case Qt::Key_F3:
-                if (!fromViewer_) {
-                    QKeyEvent copy(QEvent::KeyPress, key, mods, e->text(), e->isAutoRepeat());
-                    QCoreApplication::sendEvent(viewer_, &copy);
-                }
-                return;
-            default:
-                break;
+    if (viewer_ != nullptr && viewer_->isVisible() &&
+        !(mods & (Qt::AltModifier | Qt::ControlModifier)) && IsViewerKey(key)) {
+        if (!fromViewer_) {
+            QKeyEvent copy(QEvent::KeyPress, key, mods, e->text(), e->isAutoRepeat());
+            QCoreApplication::sendEvent(viewer_, &copy);
         }
+        return;
     }
     if (mods & Qt::AltModifier) {
         switch (key) {
@@ -1367,6 +1380,12 @@ void TTwExplore::FormKeyDown(QKeyEvent* e) {
 }
 
 void TTwExplore::FormKeyUp(QKeyEvent* e) {
+    // The viewer keeps turning or tilting while it believes a key is down.
+    if (viewer_ != nullptr && !fromViewer_ && IsViewerKey(e->key())) {
+        QKeyEvent copy(QEvent::KeyRelease, e->key(), e->modifiers(), e->text(),
+                       e->isAutoRepeat());
+        QCoreApplication::sendEvent(viewer_, &copy);
+    }
     if ((e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) && !e->isAutoRepeat() &&
         (st.arrivalMode == ArrivalMode::PeekFromShow ||
          st.arrivalMode == ArrivalMode::PeekFromView))
@@ -1376,6 +1395,12 @@ void TTwExplore::FormKeyUp(QKeyEvent* e) {
 void TTwExplore::KeyDown(QKeyEvent* e) {
     fromViewer_ = true;
     FormKeyDown(e);
+    fromViewer_ = false;
+}
+
+void TTwExplore::KeyUp(QKeyEvent* e) {
+    fromViewer_ = true;
+    FormKeyUp(e);
     fromViewer_ = false;
 }
 

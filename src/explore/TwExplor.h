@@ -148,7 +148,7 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     void ShowHintState(bool on) override;
     bool ButtonHeld(bool tilt, int direction) override;
     void KeyDown(QKeyEvent* event) override;  // a key the viewer passed on
-    void KeyUp(QKeyEvent* event) override { FormKeyUp(event); }
+    void KeyUp(QKeyEvent* event) override;
 
     ExploreState& st;
     ExploreLayout L;
