@@ -13,6 +13,7 @@
 #include "State.h"
 #include "TestSupport.h"
 #include "Texts.h"
+#include "TwExplor.h"
 #include "TwHome.h"
 #include "TwStart.h"
 
@@ -62,7 +63,7 @@ struct StartupGui : ::testing::Test {
     }
 };
 
-TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScreen) {
+TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheExploreScreen) {
     struct Case {
         QSize screen;
         QRect startWin;  // relative to the stage
@@ -88,16 +89,19 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScree
         QTest::mouseClick(app->StartWin(), Qt::LeftButton);
         EXPECT_TRUE(app->Shell().IntroDone);
         EXPECT_FALSE(app->StartWin()->isVisible());
-        EXPECT_TRUE(app->HomeWin()->isVisible());
-        EXPECT_EQ(app->GetStage()->CurrentPage(), app->HomeWin());
+        // Until the control screen can send the user somewhere, the program opens on the
+        // explore screen at place 0 (no "StartHere.txt").
+        EXPECT_TRUE(app->ExploreWin()->isVisible());
+        EXPECT_EQ(app->GetStage()->CurrentPage(), app->ExploreWin());
+        EXPECT_EQ(TheExploreState().currentPlace, 0);
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(ThePlaceTable().PlaceCount, 2);
 
         // Exit: no exit credits yet, so the shutdown follows and saves the options.
         app->HomeWin()->Options.scrollingTitles = true;
-        app->HomeWin()->CloseBtn->click();
+        app->ExploreWin()->CloseBtn->click();
         EXPECT_TRUE(app->Shell().Quitting);
-        EXPECT_FALSE(app->HomeWin()->isVisible());
+        EXPECT_FALSE(app->ExploreWin()->isVisible());
         EXPECT_TRUE(SettingsStore(registry, texts::kSettingsKey).ReadStateBit(kScrollingTitles));
         EXPECT_EQ(ThePlaceTable().PlaceCount, 0);  // released by the shutdown
     }
