@@ -57,6 +57,7 @@ std::vector<PlaceDescription> FixturePlaces() {
         FixturePlace("Hyde Park", 2350, 3880, false, true),
         FixturePlace("Greenwich", 2440, 3920, true),
         FixturePlace("Dover", 2800, 4050),
+        FixturePlace(kFixtureLongName, 1000, 2000),
     };
 }
 

@@ -26,6 +26,11 @@ inline constexpr int kFixtureFoundYear = 1200;
 inline constexpr int kFixtureFoundFrom = 1100;
 inline constexpr int kFixtureFoundTo = 1300;
 
+// A place whose name takes two lines in the map key.
+inline constexpr char kFixtureLongName[] =
+    "The Collegiate Church of Saint Mary and All Saints beside the Old Market Cross of the "
+    "Ancient Borough";
+
 // The places of the usual fixture: spread over the map, a few panoramas, four in central
 // London (two with a panorama).
 std::vector<PlaceDescription> FixturePlaces();

@@ -67,8 +67,8 @@ void TMapKey::MapKeyLayout() {
     RunStartupChecks();
     if (Shell().Quitting) return;
     const Environment& env = Shell().env;
-    geometry = MapKeyLayoutFor(env.screenWidth, env.screenHeight);
-    const MapKeyGeometry& g = geometry;
+    keyGeometry = MapKeyLayoutFor(env.screenWidth, env.screenHeight);
+    const MapKeyGeometry& g = keyGeometry;
     setGeometry(g.left, g.top, g.width, g.height);
     KeyPanel->setGeometry(0, 0, g.width, g.height);
     Spacer->setGeometry(0, 0, g.width, g.spacerHeight);
@@ -81,7 +81,7 @@ void TMapKey::MapKeyLayout() {
 }
 
 void TMapKey::DrawScale() {
-    const MapKeyGeometry& g = geometry;
+    const MapKeyGeometry& g = keyGeometry;
     scaleImage =
         QImage(std::max(g.scaleWidth, 1), std::max(g.scaleHeight, 1), QImage::Format_RGB32);
     scaleImage.fill(kDarkBlue);
@@ -109,7 +109,7 @@ void TMapKey::DrawScale() {
 
 int TMapKey::PlaceLineCount() const {
     QTextDocument* doc = Placename->document();
-    doc->setTextWidth(geometry.width);
+    doc->setTextWidth(keyGeometry.width);
     int lines = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         doc->documentLayout()->blockBoundingRect(block);  // lays the block out
@@ -122,10 +122,10 @@ void TMapKey::SetPlaceLine(const QString& placeName) {
     Placename->setPlainText("Now at: " + placeName);
     Placename->setAlignment(Qt::AlignHCenter);
     // Measured at the base height's width: the line count does not depend on the height.
-    Placename->setGeometry(0, geometry.height - geometry.placeLineHeight, geometry.width,
-                           geometry.placeLineHeight);
-    const int h = PlaceLineHeightFor(geometry.placeLineHeight, PlaceLineCount());
-    Placename->setGeometry(0, geometry.height - h, geometry.width, h);
+    Placename->setGeometry(0, keyGeometry.height - keyGeometry.placeLineHeight, keyGeometry.width,
+                           keyGeometry.placeLineHeight);
+    const int h = PlaceLineHeightFor(keyGeometry.placeLineHeight, PlaceLineCount());
+    Placename->setGeometry(0, keyGeometry.height - h, keyGeometry.width, h);
 }
 
 void TMapKey::keyPressEvent(QKeyEvent* event) {

@@ -36,8 +36,8 @@ class TMapKey : public Form<QWidget> {
     QLabel* MilesTitle = nullptr;
     QLabel* MileScale = nullptr;
     QTextEdit* Placename = nullptr;
-    QImage scaleImage;  // the drawn scale
-    MapKeyGeometry geometry;
+    QImage scaleImage;           // the drawn scale
+    MapKeyGeometry keyGeometry;  // the sizes laid out
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
