@@ -441,6 +441,13 @@ TEST_F(MapWindowsTest, TheLondonInsetShowsOnArrivalAndStaysClosedAmongLondonPlac
     map->ScrollTo(sx, sy);
     EXPECT_TRUE(london->isVisible());
 
+    // A repaint of the hidden map (the found-set toggle) leaves the inset hidden too.
+    map->HideMapWindow();
+    map->RepaintMap();
+    EXPECT_FALSE(london->isVisible());
+    map->ShowMapWindow();
+    EXPECT_TRUE(london->isVisible());
+
     // Leaving central London hides it.
     Arrive(Place("Greenwich"));
     EXPECT_FALSE(TheExploreState().londonWanted);

@@ -215,14 +215,18 @@ void TMapWin::FormPaint() {
     const int sx = ScrollX(), sy = ScrollY();
     const ExploreState& state = TheExploreState();
 
-    if (state.londonWanted && london_ != nullptr) {
-        london_->setVisible(sx <= kLondonLeft && sx >= londonLimitX && sy <= kLondonTop &&
-                            sy >= londonLimitY);
+    // The window's own steps belong to a paint of the window on screen; a hidden map is
+    // only composed, ready for its showing.
+    if (isVisible()) {
+        if (state.londonWanted && london_ != nullptr) {
+            london_->setVisible(sx <= kLondonLeft && sx >= londonLimitX && sy <= kLondonTop &&
+                                sy >= londonLimitY);
+        }
+        AppWindows& windows = Shell().Windows;
+        if (windows.Visible(WindowId::HelpWin) && !printDialogOpen && !setupDialogOpen)
+            windows.Get(WindowId::HelpWin)->BringToFront();
+        if (windows.Visible(WindowId::AboutBox)) windows.Get(WindowId::AboutBox)->BringToFront();
     }
-    AppWindows& windows = Shell().Windows;
-    if (windows.Visible(WindowId::HelpWin) && !printDialogOpen && !setupDialogOpen)
-        windows.Get(WindowId::HelpWin)->BringToFront();
-    if (windows.Visible(WindowId::AboutBox)) windows.Get(WindowId::AboutBox)->BringToFront();
 
     // The whole client is composed each time; the clip is the window.
     const ClipRect clip{0, 0, ClientWidth(), ClientHeight()};
