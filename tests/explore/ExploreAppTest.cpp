@@ -1,0 +1,97 @@
+// The first screen of the real program: the explore screen after the intro when the table
+// has places to explore.
+#include "Application.h"
+#include "ExploreFixture.h"
+#include "MapFixtures.h"
+#include "TwHome.h"
+#include "TwStart.h"
+
+namespace tourview {
+namespace {
+
+struct FirstScreen : ::testing::Test {
+    test::TempDir dir;
+    test::FakeSystemFacts facts;
+    test::MessageBoxRecorder boxes;
+    Registry registry{dir.File("machine.ini"), dir.File("user.ini")};
+
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        TheExploreState() = ExploreState{};
+        dir.Write("data/000/J0.dat", "MThd");
+    }
+    void TearDown() override {
+        TheExploreState() = ExploreState{};
+        ThePlaceTable().ReleasePlaceTable();
+    }
+    void WriteTable(const std::vector<const char*>& names) {
+        std::vector<PlaceDescription> places;
+        int n = 0;
+        for (const char* name : names) {
+            PlaceDescription place;
+            place.name = name;
+            place.region = "England";
+            place.x = 1700 + 100 * n;
+            place.y = 3900 - 300 * n;
+            for (int v = 0; v < 2; ++v) {
+                char code[16];
+                std::snprintf(code, sizeof code, "AB%02d", n * 2 + v);
+                place.views.push_back(ViewDescription{.caption = "A view.", .pictureCode = code});
+                const std::string relative = PicturePathFromCode(code);
+                dir.Write("data/" + relative, test::ScrambledSolidJpeg(
+                                                  relative.substr(relative.rfind('/') + 1),
+                                                  kLandscapeWidth, kLandscapeHeight, 90, 120, 150));
+            }
+            places.push_back(place);
+            ++n;
+        }
+        // The table with the map files that a table of several places needs.
+        std::string error;
+        ASSERT_TRUE(test::WriteMapFolder(dir.File("data"), places, error)) << error;
+    }
+    // Starts the program and ends the intro with a click.
+    std::unique_ptr<TourviewApp> StartAndEndIntro() {
+        facts.screen = {800, 600, 32};
+        AppOptions options;
+        options.dataFolder = QString::fromStdString(dir.File("data"));
+        options.screen = QSize(800, 600);
+        auto app =
+            std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts, &registry);
+        EXPECT_TRUE(app->Start()) << ::testing::PrintToString(boxes.Lines());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->StartWin()->isVisible(); }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->Shell().NotYetInitialised; }, 8000));
+        QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+        return app;
+    }
+};
+
+TEST_F(FirstScreen, StartHereNamesThePlaceTheExploreScreenOpensAt) {
+    ASSERT_NO_FATAL_FAILURE(WriteTable({"Bath", "Wells", "York"}));
+    dir.Write("data/StartHere.txt", "Wells");
+    auto app = StartAndEndIntro();
+    ASSERT_TRUE(app->ExploreWin()->isVisible());
+    EXPECT_EQ(app->GetStage()->CurrentPage(), app->ExploreWin());
+    const ExploreState& st = TheExploreState();
+    EXPECT_EQ(st.currentPlace, ThePlaceTable().FindPlaceByName("Wells,"));
+    EXPECT_NE(st.currentPlace, 0);
+    EXPECT_EQ(st.currentTab, 0);                          // the map shows the place
+    EXPECT_FALSE(ThePlaceTable().StartHere.has_value());  // used once
+    EXPECT_TRUE(boxes.boxes.empty());
+    app->Shell().Shutdown();
+}
+
+TEST_F(FirstScreen, OnePlaceOpensTheExploreScreenAtTab1) {
+    ASSERT_NO_FATAL_FAILURE(WriteTable({"Tarnwick"}));
+    auto app = StartAndEndIntro();
+    ASSERT_TRUE(app->ExploreWin()->isVisible());
+    EXPECT_FALSE(app->HomeWin()->isVisible());
+    const ExploreState& st = TheExploreState();
+    EXPECT_EQ(st.currentPlace, 0);
+    EXPECT_EQ(st.currentTab, 1);
+    EXPECT_TRUE(app->ExploreWin()->LanPicture->isVisible());
+    EXPECT_TRUE(boxes.boxes.empty());
+    app->Shell().Shutdown();
+}
+
+}  // namespace
+}  // namespace tourview
