@@ -44,6 +44,10 @@ bool PanoEngine::PanoStart(PanoWindow win, int width, int height) {
     if (!display) return false;
     if (quality_ != nullptr) quality_->ShowBusyCursor();
     PanoSelectQuality(win, width, height, currentName.empty() ? nullptr : currentName.c_str());
+    if (!display) {  // shut down while the test let other events run
+        if (quality_ != nullptr) quality_->RestoreCursor();
+        return false;
+    }
     engineStarted = true;
     if (quality_ != nullptr) quality_->RestoreCursor();
     return PanoSetupDisplay(win, width, height, false);
@@ -87,6 +91,10 @@ int PanoEngine::MeasureRefresh() {
         last = now;
         quality_->SleepMs(2);
         quality_->ProcessMessages();
+        if (!display) {  // the program shut the engine down meanwhile
+            quality_->EndTimerPeriod();
+            return -1;
+        }
     }
     quality_->EndTimerPeriod();
     return best;
@@ -127,6 +135,10 @@ int PanoEngine::TimeLevel(int k, TimingPhase phase, int a, int b, int& factor) {
         }
         last = now;
         quality_->ProcessMessages();
+        if (!display) {  // the program shut the engine down meanwhile
+            quality_->EndTimerPeriod();
+            return -1;
+        }
     }
     quality_->EndTimerPeriod();
     return best;

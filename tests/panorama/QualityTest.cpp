@@ -71,8 +71,11 @@ class ScriptedServices : public PanoQualityServices {
     std::vector<std::string> captions;
 
     std::uint32_t NowMs() override { return clock; }
-    void SleepMs(int) override {}  // frame times include the sleeps
-    void ProcessMessages() override {}
+    void SleepMs(int) override {}      // frame times include the sleeps
+    std::function<void()> onMessages;  // what arrives while the test pumps the queue
+    void ProcessMessages() override {
+        if (onMessages) onMessages();
+    }
     int ScreenDepth(PanoWindow) override { return depth; }
     bool HasVectorUnit() override { return vector; }
     void ScreenSize(int& w, int& h) override {
@@ -332,6 +335,31 @@ TEST_F(QualityTest, StartRunsTheTestThenSetsUpForRealUse) {
     PanoEngine none;
     EXPECT_FALSE(none.PanoStart(nullptr, kW, kH));
     EXPECT_FALSE(none.engineStarted);
+}
+
+TEST_F(QualityTest, ShutdownWhileTheTestPumpsMessagesEndsTheTest) {
+    // The user can leave the program while the test is running: at any point of the
+    // system, video and tilt phases the test stops and the engine stays unstarted.
+    display->frameMs = [](Phase, int) { return 10; };
+    display->refresh = 11;
+    int total = 0;
+    services.onMessages = [&] { ++total; };
+    ASSERT_TRUE(engine->PanoStart(nullptr, kW, kH));
+    ASSERT_GT(total, 4);
+    for (int when : {1, 4, total / 2, total - 1, total}) {
+        SCOPED_TRACE(when);
+        NewEngine();
+        display->frameMs = [](Phase, int) { return 10; };
+        display->refresh = 11;
+        int calls = 0;
+        services.onMessages = [&] {
+            if (++calls == when) engine->PanoShutdown();
+        };
+        EXPECT_FALSE(engine->PanoStart(nullptr, kW, kH));
+        EXPECT_FALSE(engine->engineStarted);
+        EXPECT_GE(calls, when);
+        services.onMessages = nullptr;
+    }
 }
 
 TEST_F(QualityTest, StepModeReportsAChange) {

@@ -365,6 +365,10 @@ void TPanoViewWin::InitTimerTimer() {
     InitTimer.stop();
     RaiseViewerWindows();
     engine_.PanoStart(this, width(), height());
+    if (closed_) {  // the program closed while the quality test ran
+        initialising = false;
+        return;
+    }
     if (motion_.oneTurn) {
         motion_.spinning = true;
         PostMessage(PM_SPIN);
