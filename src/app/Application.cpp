@@ -21,9 +21,12 @@
 #include "QtPlatform.h"
 #include "Stage.h"
 #include "Texts.h"
-#include "TwHome.h"
-#include "TwOpenThread.h"
 #include "TwExplor.h"
+#include "TwHome.h"
+#include "TwLon.h"
+#include "TwMap.h"
+#include "TwMapKey.h"
+#include "TwOpenThread.h"
 #include "TwStart.h"
 
 namespace tourview {
@@ -128,8 +131,14 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
 
 TourviewApp::~TourviewApp() {
     if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
-    if (exploreWin_) exploreWin_->SetViewer(nullptr);
+    if (exploreWin_) {
+        exploreWin_->SetViewer(nullptr);
+        exploreWin_->SetMapLink(nullptr);
+    }
     panoViewWin_.reset();
+    london_.reset();
+    mapKey_.reset();
+    mapWin_.reset();
     exploreWin_.reset();
     homeWin_.reset();
     startWin_.reset();
@@ -147,6 +156,9 @@ void TourviewApp::WireHooks() {
                           [] { QApplication::restoreOverrideCursor(); });
     hooks.closePanoramaViewer = [this] {
         if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
+    };
+    hooks.releaseMapTiles = [this] {
+        if (mapWin_) mapWin_->ReleaseMap();
     };
     hooks.releaseExploreScreen = [this] {
         if (exploreWin_) exploreWin_->ReleaseExploreScreen();
@@ -202,6 +214,19 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             exploreWin_ = std::make_unique<TTwExplore>(stage_.get());
             startWin_->firstScreen = [this] { ShowFirstScreen(); };
             return exploreWin_.get();
+        case WindowId::MapWin:
+            mapWin_ = std::make_unique<TMapWin>(stage_.get(), exploreWin_.get());
+            exploreWin_->SetMapLink(mapWin_.get());
+            return mapWin_.get();
+        case WindowId::MapKey:
+            mapKey_ = std::make_unique<TMapKey>(stage_.get(), exploreWin_.get());
+            mapKey_->SetMapWin(mapWin_.get());
+            mapWin_->SetMapKey(mapKey_.get());
+            return mapKey_.get();
+        case WindowId::London:
+            london_ = std::make_unique<TTwLondon>(stage_.get(), mapWin_.get(), exploreWin_.get());
+            mapWin_->SetLondon(london_.get());
+            return london_.get();
         case WindowId::PanoViewWin:
             shell_->RunStartupChecks();
             if (shell_->Quitting) return nullptr;

@@ -21,6 +21,9 @@ class Stage;
 class TTwStartWin;
 class TTwHomeWin;
 class TTwExplore;
+class TMapWin;
+class TMapKey;
+class TTwLondon;
 class TPanoViewWin;
 class QtPanoQualityServices;
 
@@ -53,6 +56,8 @@ class TourviewApp {
     TTwStartWin* StartWin() const { return startWin_.get(); }
     TTwHomeWin* HomeWin() const { return homeWin_.get(); }
     TTwExplore* ExploreWin() const { return exploreWin_.get(); }
+    TMapWin* MapWin() const { return mapWin_.get(); }
+    TTwLondon* London() const { return london_.get(); }
     TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
 
   private:
@@ -72,6 +77,9 @@ class TourviewApp {
     std::unique_ptr<TTwStartWin> startWin_;
     std::unique_ptr<TTwHomeWin> homeWin_;
     std::unique_ptr<TTwExplore> exploreWin_;
+    std::unique_ptr<TMapWin> mapWin_;
+    std::unique_ptr<TMapKey> mapKey_;
+    std::unique_ptr<TTwLondon> london_;
     std::unique_ptr<QtPanoQualityServices> panoQuality_;
     std::unique_ptr<TPanoViewWin> panoViewWin_;
     QTemporaryDir plainCopy_;

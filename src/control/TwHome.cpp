@@ -1,6 +1,7 @@
 #include "TwHome.h"
 
 #include "Datatables.h"
+#include "MapTiles.h"
 #include "State.h"
 #include "Texts.h"
 
@@ -40,6 +41,7 @@ void TTwHomeWin::FormCreate() {
     shell.Hooks.controlOptions = [this] { return Options; };
     shell.Hooks.releasePlaceTable = [] { ReleasePlaceTable(); };
     if (!LoadPlaceTable()) return;  // the loader has shown its message and shut down
+    if (ThePlaceTable().PlaceCount > 1 && !VerifyMapTiles()) return;
 }
 
 void TTwHomeWin::LayoutControlScreen() {

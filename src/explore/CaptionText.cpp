@@ -33,7 +33,8 @@ int CaptionLinkTarget(const PlaceTable& table, std::string_view selection, bool 
     if (selection.size() > kViewTextBytes) return -1;  // longer than any title
     std::string key(selection);
     auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
     if (landscape && lower(key) == "london") {

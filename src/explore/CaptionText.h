@@ -9,9 +9,9 @@ namespace tourview {
 struct PlaceTable;
 
 struct CaptionText {
-    std::string text;      // lines separated by '\n'
-    int boldLength = 0;    // characters of the title, bold
-    int bodyLength = 0;    // characters of the body, regular
+    std::string text;    // lines separated by '\n'
+    int boldLength = 0;  // characters of the title, bold
+    int bodyLength = 0;  // characters of the body, regular
 };
 
 // Landscape: the title line, then the body. Portrait: the name with its first separator

@@ -164,9 +164,9 @@ QPixmap FullScreen(int size) {
     p.setPen(QPen(Qt::black, 2));
     const int m = size / 6;
     const int l = size / 3;
-    for (auto [x, y, dx, dy] : {std::array{m, m, 1, 1}, std::array{size - m, m, -1, 1},
-                                std::array{m, size - m, 1, -1},
-                                std::array{size - m, size - m, -1, -1}}) {
+    for (auto [x, y, dx, dy] :
+         {std::array{m, m, 1, 1}, std::array{size - m, m, -1, 1}, std::array{m, size - m, 1, -1},
+          std::array{size - m, size - m, -1, -1}}) {
         p.drawLine(x, y, x + dx * l, y);
         p.drawLine(x, y, x, y + dy * l);
     }

@@ -44,8 +44,7 @@ ExploreLayout LayoutFor(int W, int H, bool wide, int homeIconLeft) {
     if (H > 1099) l.tabHeight = (H - 600) / 100 + 16;
     const int mapH = 33;
     const int eyeH = 20;
-    l.visibleTabs =
-        (lanH - l.closeBtn.height - mapH - eyeH - eyeH - 2 * l.gap) / l.tabHeight - 1;
+    l.visibleTabs = (lanH - l.closeBtn.height - mapH - eyeH - eyeH - 2 * l.gap) / l.tabHeight - 1;
     if (l.visibleTabs < 1) l.visibleTabs = 1;
     const int panelH = eyeH + (l.visibleTabs + 1) * l.tabHeight + eyeH;
     l.picTabPanel = {lanW, lanH - panelH, l.columnWidth + 2, panelH};

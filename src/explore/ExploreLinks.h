@@ -29,8 +29,12 @@ struct SavedView {
 inline constexpr int kViewTabCount = 125;
 
 // The explore screen's picture area for a screen of w x h (the map window covers it).
-inline int PictureAreaWidth(int w) { return (w * 768 / 800 + 3) / 8 * 8; }
-inline int PictureAreaHeight(int h) { return (h * 512 / 600 + 3) / 8 * 8; }
+inline int PictureAreaWidth(int w) {
+    return (w * 768 / 800 + 3) / 8 * 8;
+}
+inline int PictureAreaHeight(int h) {
+    return (h * 512 / 600 + 3) / 8 * 8;
+}
 
 struct ExploreState {
     ArrivalMode arrivalMode = ArrivalMode::Fresh;

@@ -119,8 +119,8 @@ TTwExplore::TTwExplore(Stage* stage) : Form<QWidget>(nullptr), st(TheExploreStat
     MakeGlyphs();
     CreateControls();
 
-    for (QTimer* t : {&UpTimer, &DownTimer, &ShowTimer, &ToViewTimer, &ToShowTimer,
-                      &ToCacheTimer, &FocusTimer})
+    for (QTimer* t :
+         {&UpTimer, &DownTimer, &ShowTimer, &ToViewTimer, &ToShowTimer, &ToCacheTimer, &FocusTimer})
         t->stop();
     connect(&UpTimer, &QTimer::timeout, this, [this] {
         UpTimer.setInterval(80);
@@ -225,8 +225,9 @@ void TTwExplore::CreateControls() {
     Stripe = new QPushButton(PicTabPanel);
     Stripe->setEnabled(false);
     Stripe->setFocusPolicy(Qt::NoFocus);
-    Stripe->setStyleSheet("QPushButton { background: rgb(212,208,200); border: none; "
-                          "border-left: 1px solid white; }");
+    Stripe->setStyleSheet(
+        "QPushButton { background: rgb(212,208,200); border: none; "
+        "border-left: 1px solid white; }");
 
     MapButton = tool(this, "In Tarnwick Britain this button shows image position on a map");
     MapButton->setObjectName("MapButton");
@@ -328,8 +329,7 @@ void TTwExplore::CreateControls() {
     connect(ZoomInButton, &QToolButton::clicked, this, viewerDo(&TPanoViewWin::ZoomInClick));
     connect(ZoomOutButton, &QToolButton::clicked, this, viewerDo(&TPanoViewWin::ZoomOutClick));
     connect(AutoSpinButton, &QToolButton::clicked, this, viewerDo(&TPanoViewWin::AutoSpinClick));
-    connect(HelpHintButton, &QToolButton::clicked, this,
-            viewerDo(&TPanoViewWin::HelpHintOnClick));
+    connect(HelpHintButton, &QToolButton::clicked, this, viewerDo(&TPanoViewWin::HelpHintOnClick));
     const std::pair<QToolButton*, int> held[] = {
         {TiltUpButton, 1}, {TiltDownButton, 2}, {TurnLeftButton, 3}, {TurnRightButton, 4}};
     for (auto [b, which] : held) {
@@ -338,10 +338,18 @@ void TTwExplore::CreateControls() {
             st.panelButtonHeld = true;
             heldButton_ = which;
             switch (which) {
-                case 1: viewer_->TiltUp(); break;
-                case 2: viewer_->TiltDown(); break;
-                case 3: viewer_->TurnLeft(); break;
-                default: viewer_->TurnRight(); break;
+                case 1:
+                    viewer_->TiltUp();
+                    break;
+                case 2:
+                    viewer_->TiltDown();
+                    break;
+                case 3:
+                    viewer_->TurnLeft();
+                    break;
+                default:
+                    viewer_->TurnRight();
+                    break;
             }
         });
         connect(b, &QToolButton::released, this, [this] {
@@ -482,9 +490,9 @@ void TTwExplore::LayoutExploreScreen() {
     labelFont.setPixelSize(std::max(8, H * 12 / 600));
     PanoControlLabel->setFont(labelFont);
     WithinSet->setFont(labelFont);
-    for (QToolButton* b : {FullScreenButton, HelpHintButton, ZoomInButton, ZoomOutButton,
-                           TiltUpButton, TiltDownButton, TurnLeftButton, TurnRightButton,
-                           AutoSpinButton})
+    for (QToolButton* b :
+         {FullScreenButton, HelpHintButton, ZoomInButton, ZoomOutButton, TiltUpButton,
+          TiltDownButton, TurnLeftButton, TurnRightButton, AutoSpinButton})
         b->setIconSize(QSize(L.unit - 6, L.unit - 6));
     QFont stepFont("Arial");
     stepFont.setPixelSize(std::max(8, L.unit * 13 / 25));
@@ -518,7 +526,8 @@ void TTwExplore::ReleaseExploreScreen() {
     if (layoutDone && shell.env.wideScreen)
         shell.Settings.WriteStateBit(kWidePicturesOff, !ShowImagesWide->isChecked(), true);
     StopArrivalTimers();
-    for (QTimer* t : {&UpTimer, &DownTimer, &ShowTimer, &FocusTimer}) t->stop();
+    for (QTimer* t : {&UpTimer, &DownTimer, &ShowTimer, &FocusTimer})
+        t->stop();
     if (layoutDone) FreePictureCache();
     back.reset();
     while (!ViewTabs.empty()) {
@@ -731,8 +740,8 @@ void TTwExplore::ShowCaption(int v, bool landscape) {
     other->setEnabled(false);
 
     const CaptionText caption = BuildCaption(ThePlaceTable(), v, landscape);
-    const QString text = QString::fromLatin1(caption.text.data(),
-                                             static_cast<qsizetype>(caption.text.size()));
+    const QString text =
+        QString::fromLatin1(caption.text.data(), static_cast<qsizetype>(caption.text.size()));
     const QSignalBlocker block(chosen);
     QTextDocument* doc = chosen->document();
     doc->clear();
@@ -788,8 +797,8 @@ void TTwExplore::ShowPlace(int place) {
     if (st.withinSet) {
         int count = 0;
         for (int v = first; v < end && count < kViewTabCount; ++v) {
-            if (table.View(v).Found()) st.foundViews[static_cast<std::size_t>(count++)] =
-                static_cast<std::uint16_t>(v);
+            if (table.View(v).Found())
+                st.foundViews[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(v);
         }
         st.viewCount = count;
         if (count > 0) firstView = st.foundViews[0];
@@ -809,17 +818,18 @@ void TTwExplore::ShowPlace(int place) {
         tab->resize(st.columnWidth, st.tabHeight);
         tab->fontColour = Qt::black;
         tab->glyph = panorama ? (big ? PanoGlyphDummy : PanoGlyphSDummy) : QPixmap();
-        tab->setToolTip(QStringLiteral("See view %1%2")
-                            .arg(n)
-                            .arg(panorama ? QStringLiteral(" (panorama)")
-                                          : QStringLiteral(" (image)")));
+        tab->setToolTip(
+            QStringLiteral("See view %1%2")
+                .arg(n)
+                .arg(panorama ? QStringLiteral(" (panorama)") : QStringLiteral(" (image)")));
         tab->update();
     }
     PlaceTabs();
     Stripe->raise();
 
     const bool coast = st.withinSet && table.IsCoastTour();
-    for (QPushButton* b : {NorthButton, SouthButton, EastButton, WestButton}) b->setVisible(!coast);
+    for (QPushButton* b : {NorthButton, SouthButton, EastButton, WestButton})
+        b->setVisible(!coast);
     AClockButton->setVisible(coast);
     ClockButton->setVisible(coast);
     if (!coast) {
@@ -1311,7 +1321,8 @@ void TTwExplore::FormKeyDown(QKeyEvent* e) {
     }
     if (key >= Qt::Key_1 && key <= Qt::Key_9) {
         const int n = key - Qt::Key_0;
-        if (n <= static_cast<int>(ViewTabs.size())) Click(ViewTabs[static_cast<std::size_t>(n - 1)]);
+        if (n <= static_cast<int>(ViewTabs.size()))
+            Click(ViewTabs[static_cast<std::size_t>(n - 1)]);
         return;
     }
     const bool coast = ClockButton->isVisible() || AClockButton->isVisible();
@@ -1382,8 +1393,7 @@ void TTwExplore::FormKeyDown(QKeyEvent* e) {
 void TTwExplore::FormKeyUp(QKeyEvent* e) {
     // The viewer keeps turning or tilting while it believes a key is down.
     if (viewer_ != nullptr && !fromViewer_ && IsViewerKey(e->key())) {
-        QKeyEvent copy(QEvent::KeyRelease, e->key(), e->modifiers(), e->text(),
-                       e->isAutoRepeat());
+        QKeyEvent copy(QEvent::KeyRelease, e->key(), e->modifiers(), e->text(), e->isAutoRepeat());
         QCoreApplication::sendEvent(viewer_, &copy);
     }
     if ((e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) && !e->isAutoRepeat() &&
@@ -1429,9 +1439,8 @@ bool TTwExplore::eventFilter(QObject* watched, QEvent* e) {
             if (m->button() != Qt::RightButton && st.currentTab > 0) ShowMapFromView();
         } else if (e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::RightButton &&
-                (st.arrivalMode == ArrivalMode::PeekFromShow ||
-                 st.arrivalMode == ArrivalMode::PeekFromView))
+            if (m->button() == Qt::RightButton && (st.arrivalMode == ArrivalMode::PeekFromShow ||
+                                                   st.arrivalMode == ArrivalMode::PeekFromView))
                 EndMapPeek();
         }
     } else if (watched == TitlePanel && e->type() == QEvent::MouseButtonRelease) {

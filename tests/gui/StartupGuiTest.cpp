@@ -8,6 +8,7 @@
 
 #include "Application.h"
 #include "Datatables.h"
+#include "MapFixtures.h"
 #include "PlaceTableWriter.h"
 #include "Stage.h"
 #include "State.h"
@@ -30,7 +31,7 @@ struct StartupGui : ::testing::Test {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         ::unsetenv("TOURVIEW_MESSAGE_BOXES");
         dir.Write("data/000/J0.dat", "MThd");
-        PlaceTableWriter writer;
+        std::vector<PlaceDescription> places;
         for (const char* name : {"Bath", "York"}) {
             PlaceDescription place;
             place.name = name;
@@ -38,9 +39,11 @@ struct StartupGui : ::testing::Test {
             place.x = name[0] == 'B' ? 1700 : 2300;
             place.y = name[0] == 'B' ? 3900 : 2600;
             place.views.push_back(ViewDescription{.caption = "A view."});
-            writer.AddPlace(place);
+            places.push_back(place);
         }
-        ASSERT_TRUE(writer.WriteFolder(dir.File("data")));
+        // The table and the map files a table of more than one place needs.
+        std::string error;
+        ASSERT_TRUE(test::WriteMapFolder(dir.File("data"), places, error)) << error;
     }
 
     std::unique_ptr<TourviewApp> MakeApp(QSize screen) {
