@@ -106,6 +106,48 @@ TEST_F(ExploreFixture, CompassStepDuringTheSlideshowRestartsItAtTheNextPlace) {
     explore->SShowButton->click();
 }
 
+TEST_F(ExploreFixture, PeekDuringTheSlideshowRestartsTheShow) {
+    AddPlace("Bath", 1700, 3900, Pictures(3));
+    AddPlace("Wells", 1800, 3900, Pictures(3));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int bath = Place("Bath");
+    const int wells = Place("Wells");
+    ShowAt(bath);
+    st.showInterval = 60000;  // no step of its own during the test
+    explore->SShowButton->click();
+    ASSERT_EQ(st.currentTab, 1);
+    ASSERT_TRUE(WaitIdle());
+    explore->AdvanceShow();
+    ASSERT_EQ(st.currentTab, 2);
+    ASSERT_TRUE(WaitIdle());
+
+    // Back to the same view: the show runs on from the saved tab.
+    QTest::keyPress(explore.get(), Qt::Key_Control);
+    EXPECT_TRUE(st.showStopped);
+    EXPECT_EQ(st.currentTab, 0);
+    EXPECT_TRUE(map.visible);
+    EXPECT_EQ(st.arrivalMode, ArrivalMode::PeekFromShow);
+    QTest::keyRelease(explore.get(), Qt::Key_Control);
+    EXPECT_FALSE(st.showStopped);
+    EXPECT_EQ(st.currentTab, 2);
+    EXPECT_EQ(st.showStartTab, 2);
+    EXPECT_EQ(st.showLaps, 1);
+    EXPECT_EQ(st.arrivalMode, ArrivalMode::AutoShow);
+    EXPECT_TRUE(explore->ShowTimer.isActive());
+
+    // Another place chosen on the map meanwhile: the show starts there at once, at tab 1.
+    ASSERT_TRUE(WaitIdle());
+    QTest::keyPress(explore.get(), Qt::Key_Shift);
+    explore->GoToPlace(wells, true);
+    ASSERT_TRUE(WaitIdle());
+    QTest::keyRelease(explore.get(), Qt::Key_Shift);
+    EXPECT_EQ(st.currentPlace, wells);
+    EXPECT_FALSE(st.showStopped);
+    EXPECT_EQ(st.currentTab, 1);
+    EXPECT_EQ(st.arrivalMode, ArrivalMode::AutoShow);
+    explore->SShowButton->click();
+}
+
 // ---- one place ----
 
 TEST_F(ExploreFixture, OnePlaceShowsTab1AtOnceAndNeverShowsTheMap) {
