@@ -122,6 +122,9 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
         if (shell_->Quitting) return;
         if (!options_.panorama.isEmpty()) {
             shell_->Shutdown();  // the viewer alone has no exit credits
+        } else if (exploreWin_ && stage_->CurrentPage() == exploreWin_.get() &&
+                   exploreWin_->isVisible()) {
+            exploreWin_->CloseBtnClick();  // keeps the view and returns here on Cancel
         } else if (!shell_->NotYetInitialised) {
             shell_->ConfirmExit();
         }

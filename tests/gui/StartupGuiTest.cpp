@@ -110,6 +110,18 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheExploreScree
     }
 }
 
+TEST_F(StartupGui, ClosingTheWindowOnTheExploreScreenExitsAsItsExitButtonDoes) {
+    auto app = MakeApp({800, 600});
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+    QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    ASSERT_TRUE(app->ExploreWin()->isVisible());
+    app->GetStage()->close();
+    ASSERT_TRUE(WaitFor([&] { return app->Shell().Quitting; }));
+    // A cancelled exit would come back to the explore screen, not the control screen.
+    EXPECT_EQ(app->Shell().ExitReturnScreen, kReturnExplore);
+}
+
 TEST_F(StartupGui, ABadPlaceTableEndsStartUpBeforeAnythingIsShown) {
     struct Case {
         const char* what;
