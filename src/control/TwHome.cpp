@@ -1,6 +1,11 @@
 #include "TwHome.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
+
 #include "Datatables.h"
+#include "ExploreLinks.h"
 #include "MapTiles.h"
 #include "State.h"
 #include "Texts.h"
@@ -23,6 +28,12 @@ TTwHomeWin::TTwHomeWin(Stage* stage) : Form<QWidget>(nullptr) {
     CloseBtn->setObjectName("CloseBtn");
     CloseBtn->setToolTip("Exit Rondavue Demo");
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    IconImage = new QPushButton("Explore", this);
+    IconImage->setObjectName("IconImage");
+    IconImage->setToolTip("Go to explore screen (Home key)");
+    IconImage->setFocusPolicy(Qt::NoFocus);
+    connect(IconImage, &QPushButton::clicked, this, [this] { IconImageClick(); });
+    setFocusPolicy(Qt::StrongFocus);
 
     FormCreate();
 }
@@ -52,6 +63,41 @@ void TTwHomeWin::LayoutControlScreen() {
     TitleLabel->setFont(font);
     TitleLabel->setGeometry(0, env.ScaleY(40), env.screenWidth, env.ScaleY(40));
     CloseBtn->setGeometry(env.ScaleX(700), env.ScaleY(556), env.ScaleX(84), env.ScaleY(30));
+    const int iconLeft = env.ScaleX(12);
+    IconImage->setGeometry(iconLeft, env.screenHeight - std::min(iconLeft, 12) - 36, 68, 36);
+}
+
+void TTwHomeWin::IconImageClick() {
+    const PlaceTable& table = ThePlaceTable();
+    AppWindow* explore = Shell().Windows.Get(WindowId::Explore);
+    if (explore == nullptr || table.PlaceCount <= 0) return;
+    ExploreState& state = TheExploreState();
+    const bool within = state.withinSet && table.FoundSetNonEmpty();
+    if (state.currentPlace < 0 || state.currentPlace >= table.PlaceCount) {
+        // The middle of the country when nothing was explored yet.
+        state.currentPlace =
+            within ? table.NearestFoundPlace(1476, 2510, -1) : table.NearestPlace(1476, 2510, -1);
+        state.arrivalMode = ArrivalMode::Fresh;
+    } else if (within) {
+        const PlaceRecord& here = table.Place(state.currentPlace);
+        state.currentPlace = table.NearestFoundPlace(here.x, here.y, -1);
+    }
+    if (state.currentPlace < 0) state.currentPlace = 0;
+    explore->ShowWindow();
+    hide();
+}
+
+void TTwHomeWin::showEvent(QShowEvent* e) {
+    Form<QWidget>::showEvent(e);
+    setFocus();  // the screen sees the keys
+}
+
+void TTwHomeWin::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Home) {
+        IconImageClick();
+        return;
+    }
+    Form<QWidget>::keyPressEvent(e);
 }
 
 void TTwHomeWin::CloseBtnClick() {

@@ -21,6 +21,14 @@ class TTwHomeWin : public Form<QWidget> {
 
     QLabel* TitleLabel = nullptr;
     QPushButton* CloseBtn = nullptr;
+    QPushButton* IconImage = nullptr;
+
+    // The explore button and the Home key: to the explore screen.
+    void IconImageClick();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void FormCreate();

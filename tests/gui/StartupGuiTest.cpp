@@ -122,6 +122,24 @@ TEST_F(StartupGui, ClosingTheWindowOnTheExploreScreenExitsAsItsExitButtonDoes) {
     EXPECT_EQ(app->Shell().ExitReturnScreen, kReturnExplore);
 }
 
+TEST_F(StartupGui, HomeGoesToTheControlScreenAndBackToTheSamePlace) {
+    auto app = MakeApp({800, 600});
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+    QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    ASSERT_TRUE(app->ExploreWin()->isVisible());
+    app->ExploreWin()->GoToPlace(1, true);
+
+    QTest::keyClick(app->ExploreWin(), Qt::Key_Home);
+    EXPECT_TRUE(app->HomeWin()->isVisible());
+    EXPECT_FALSE(app->ExploreWin()->isVisible());
+    QTest::keyClick(app->HomeWin(), Qt::Key_Home);
+    EXPECT_TRUE(app->ExploreWin()->isVisible());
+    EXPECT_FALSE(app->HomeWin()->isVisible());
+    EXPECT_EQ(TheExploreState().currentPlace, 1);
+    EXPECT_EQ(app->GetStage()->CurrentPage(), app->ExploreWin());
+}
+
 TEST_F(StartupGui, ABadPlaceTableEndsStartUpBeforeAnythingIsShown) {
     struct Case {
         const char* what;
