@@ -314,8 +314,9 @@ IndexedImage RenderMiniMap(const MapSource& source, int width, int height) {
             const int x0 = px * kMapColumns / width, x1 = (px + 1) * kMapColumns / width;
             int land = 0, lake = 0, cells = 0;
             long seaDist = 0, landDist = 0;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
+            // Cells beyond a smaller source mask count as sea.
+            for (int y = y0; y < y1 && y < m.height; ++y)
+                for (int x = x0; x < x1 && x < m.width; ++x) {
                     const std::size_t i =
                         static_cast<std::size_t>(y) * static_cast<std::size_t>(m.width) +
                         static_cast<std::size_t>(x);
@@ -329,7 +330,9 @@ IndexedImage RenderMiniMap(const MapSource& source, int width, int height) {
                     }
                 }
             std::uint8_t c;
-            if (lake * 2 > cells) {
+            if (cells == 0) {
+                c = kMSea;  // open sea
+            } else if (lake * 2 > cells) {
                 c = kMLake;
             } else if (land == 0) {
                 c = static_cast<std::uint8_t>(kMSea + 7 - std::min<long>(7, seaDist / cells / 60));
