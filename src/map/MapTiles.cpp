@@ -41,9 +41,14 @@ bool Clip(const PixelCanvas& canvas, int width, int height, int left, int top, i
 
 }  // namespace
 
-bool DecodeIndexedBmp(std::string_view b, IndexedPicture& out) {
+bool DecodeIndexedBmp(std::string_view b, IndexedPicture& out, const char** why) {
     out = IndexedPicture{};
-    if (b.size() < kFileHeader + kInfoHeader || b[0] != 'B' || b[1] != 'M') return false;
+    auto fail = [why](const char* reason) {
+        if (why != nullptr) *why = reason;
+        return false;
+    };
+    if (b.size() < kFileHeader + kInfoHeader || b[0] != 'B' || b[1] != 'M')
+        return fail("not a BMP file");
     const std::uint32_t offset = Get32(b, 10);
     const std::uint32_t infoSize = Get32(b, 14);
     const auto width = static_cast<std::int32_t>(Get32(b, 18));
@@ -51,20 +56,22 @@ bool DecodeIndexedBmp(std::string_view b, IndexedPicture& out) {
     const unsigned bits = Get16(b, 28);
     const std::uint32_t compression = Get32(b, 30);
     std::uint32_t colours = Get32(b, 46);
-    if (infoSize < kInfoHeader || bits != 8 || compression != 0) return false;
+    if (infoSize < kInfoHeader || bits != 8 || compression != 0)
+        return fail("not an uncompressed 8-bit BMP");
     if (width <= 0 || width > kLargestSide || rawHeight == 0 || rawHeight < -kLargestSide ||
         rawHeight > kLargestSide) {
-        return false;
+        return fail("bad BMP size");
     }
     if (colours == 0) colours = 256;
     const std::uint64_t paletteEnd =
         std::uint64_t{kFileHeader} + infoSize + std::uint64_t{4} * colours;
-    if (colours > 256 || paletteEnd > b.size() || offset > b.size()) return false;
+    if (colours > 256 || paletteEnd > b.size() || offset > b.size()) return fail("bad BMP palette");
     const int height = rawHeight < 0 ? -rawHeight : rawHeight;
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
     if (std::uint64_t{offset} + stride * static_cast<std::uint64_t>(height) > b.size())
-        return false;
+        return fail("BMP pixel data cut short");
 
+    out.colours = static_cast<int>(colours);
     for (std::uint32_t i = 0; i < colours; ++i) {
         const std::size_t at = kFileHeader + infoSize + 4 * static_cast<std::size_t>(i);
         out.palette[i] = 0xFF000000u |

@@ -36,6 +36,7 @@ struct IndexedPicture {
     int height = 0;
     std::vector<std::uint8_t> pixels;
     std::array<std::uint32_t, 256> palette{};
+    int colours = 0;  // palette entries the file gives
 
     bool Empty() const { return pixels.empty(); }
     void Release() {
@@ -49,8 +50,8 @@ struct IndexedPicture {
 };
 
 // Reads an uncompressed 8-bit BMP (bottom-up or top-down). False for anything else and for
-// a file cut short; `out` is then empty.
-bool DecodeIndexedBmp(std::string_view bytes, IndexedPicture& out);
+// a file cut short; `out` is then empty and `why`, when given, says what was wrong.
+bool DecodeIndexedBmp(std::string_view bytes, IndexedPicture& out, const char** why = nullptr);
 
 // Reads a map picture file; a non-empty seed unscrambles its pixels with the tiles' rule.
 bool LoadMapPicture(const std::string& path, std::string_view seed, IndexedPicture& out);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "KeyStream.h"
+#include "MapTiles.h"
 
 namespace tourview::datagen {
 
@@ -16,17 +17,6 @@ void Put16(std::string& out, unsigned v) {
 void Put32(std::string& out, std::uint32_t v) {
     for (int s = 0; s < 32; s += 8)
         out += static_cast<char>((v >> s) & 0xFF);
-}
-
-std::uint32_t Get32(std::string_view b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-
-unsigned Get16(std::string_view b, std::size_t at) {
-    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
 constexpr std::size_t kFileHeader = 14;
@@ -73,50 +63,23 @@ std::string EncodeBmp8(const IndexedImage& image) {
     return out;
 }
 
+// The program's own reader, so that what the builder checks is what the program reads.
 bool DecodeBmp8(std::string_view b, IndexedImage& image, std::string& error) {
-    if (b.size() < kFileHeader + kInfoHeader || b[0] != 'B' || b[1] != 'M') {
-        error = "not a BMP file";
+    IndexedPicture picture;
+    const char* why = "";
+    if (!DecodeIndexedBmp(b, picture, &why)) {
+        error = why;
         return false;
     }
-    const std::uint32_t offset = Get32(b, 10);
-    const std::uint32_t infoSize = Get32(b, 14);
-    const auto width = static_cast<std::int32_t>(Get32(b, 18));
-    const auto rawHeight = static_cast<std::int32_t>(Get32(b, 22));
-    const unsigned bits = Get16(b, 28);
-    const std::uint32_t compression = Get32(b, 30);
-    std::uint32_t colours = Get32(b, 46);
-    if (infoSize < kInfoHeader || bits != 8 || compression != 0) {
-        error = "not an uncompressed 8-bit BMP";
-        return false;
+    image.palette.resize(static_cast<std::size_t>(picture.colours));
+    for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        const std::uint32_t c = picture.palette[i];
+        image.palette[i] = Rgb{static_cast<std::uint8_t>(c >> 16),
+                               static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
     }
-    if (width <= 0 || width > 32768 || rawHeight == 0 || rawHeight < -32768 || rawHeight > 32768) {
-        error = "bad BMP size";
-        return false;
-    }
-    if (colours == 0) colours = 256;
-    if (colours > 256 || kFileHeader + infoSize + 4 * colours > b.size() || offset > b.size()) {
-        error = "bad BMP palette";
-        return false;
-    }
-    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
-    if (offset + stride * static_cast<std::size_t>(height) > b.size()) {
-        error = "BMP pixel data cut short";
-        return false;
-    }
-    image.palette.resize(colours);
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        const std::size_t at = kFileHeader + infoSize + 4 * i;
-        image.palette[i] =
-            Rgb{static_cast<std::uint8_t>(b[at + 2]), static_cast<std::uint8_t>(b[at + 1]),
-                static_cast<std::uint8_t>(b[at])};
-    }
-    image.Resize(width, height);
-    for (int row = 0; row < height; ++row) {
-        const int y = rawHeight > 0 ? height - 1 - row : row;
-        std::memcpy(&image.At(0, y), b.data() + offset + stride * static_cast<std::size_t>(row),
-                    static_cast<std::size_t>(width));
-    }
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels = std::move(picture.pixels);
     return true;
 }
 
