@@ -37,10 +37,7 @@ QRect ToQ(const Rect& r) {
 // ---- PictureBox ----
 
 void PictureBox::ShowBitmap() {
-    image = QImage(bitmap.Data(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
-                   QImage::Format_BGR888)
-                .copy();
-    update();
+    Assign(bitmap);
 }
 
 void PictureBox::Assign(const Bitmap& picture) {
@@ -119,9 +116,6 @@ TTwExplore::TTwExplore(Stage* stage) : Form<QWidget>(nullptr), st(TheExploreStat
     MakeGlyphs();
     CreateControls();
 
-    for (QTimer* t :
-         {&UpTimer, &DownTimer, &ShowTimer, &ToViewTimer, &ToShowTimer, &ToCacheTimer, &FocusTimer})
-        t->stop();
     connect(&UpTimer, &QTimer::timeout, this, [this] {
         UpTimer.setInterval(80);
         ScrollTabsUp();
@@ -944,44 +938,30 @@ void TTwExplore::ToShowTimerTimer() {
 
 // ---- steps ----
 
-void TTwExplore::NorthButtonClick() {
-    const int a = ThePlaceTable().StepNorth(st.currentPlace, st.withinSet);
+// A compass step to place a; a search that found nothing disables its button.
+void TTwExplore::CompassStep(QPushButton* button, int a) {
     TakeFocus();
     if (a == -1) {
-        NorthButton->setEnabled(false);
+        button->setEnabled(false);
     } else {
         GoToPlace(a, true);
     }
+}
+
+void TTwExplore::NorthButtonClick() {
+    CompassStep(NorthButton, ThePlaceTable().StepNorth(st.currentPlace, st.withinSet));
 }
 
 void TTwExplore::SouthButtonClick() {
-    const int a = ThePlaceTable().StepSouth(st.currentPlace, st.withinSet);
-    TakeFocus();
-    if (a == -1) {
-        SouthButton->setEnabled(false);
-    } else {
-        GoToPlace(a, true);
-    }
+    CompassStep(SouthButton, ThePlaceTable().StepSouth(st.currentPlace, st.withinSet));
 }
 
 void TTwExplore::EastButtonClick() {
-    const int a = ThePlaceTable().StepEast(st.currentPlace, st.withinSet);
-    TakeFocus();
-    if (a == -1) {
-        EastButton->setEnabled(false);
-    } else {
-        GoToPlace(a, true);
-    }
+    CompassStep(EastButton, ThePlaceTable().StepEast(st.currentPlace, st.withinSet));
 }
 
 void TTwExplore::WestButtonClick() {
-    const int a = ThePlaceTable().StepWest(st.currentPlace, st.withinSet);
-    TakeFocus();
-    if (a == -1) {
-        WestButton->setEnabled(false);
-    } else {
-        GoToPlace(a, true);
-    }
+    CompassStep(WestButton, ThePlaceTable().StepWest(st.currentPlace, st.withinSet));
 }
 
 void TTwExplore::ClockButtonClick() {

@@ -231,6 +231,7 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     void SaveViewState();
     void TakeFocus() { setFocus(Qt::OtherFocusReason); }
     void Click(QAbstractButton* button);
+    void CompassStep(QPushButton* button, int a);
     void TurnDone();
     void ToViewTimerTimer();
     void ToShowTimerTimer();
