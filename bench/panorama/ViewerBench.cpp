@@ -108,18 +108,26 @@ struct Viewer {
     }
 };
 
+// Made on first use; released before the application object goes (ReleaseViewers).
+std::unique_ptr<Viewer> viewers[2];
+
 Viewer& ViewerAt(int s) {
-    static std::unique_ptr<Viewer> viewers[2];
     if (!viewers[s]) viewers[s] = std::make_unique<Viewer>(kSizes[s][0], kSizes[s][1]);
     return *viewers[s];
+}
+
+void ReleaseViewers() {
+    for (std::unique_ptr<Viewer>& v : viewers) {
+        if (v) v->engine.PanoShutdown();
+        v.reset();
+    }
 }
 
 std::string Name(int s) {
     return std::to_string(kSizes[s][0]) + "x" + std::to_string(kSizes[s][1]);
 }
 
-void SpinFrame(benchmark::State& state) {
-    const int s = static_cast<int>(state.range(0));
+void SpinFrame(benchmark::State& state, int s) {
     Viewer& v = ViewerAt(s);
     for (auto _ : state) {
         v.engine.PanoTurn(14, false);  // one 60 Hz frame at 8.5 degrees a second
@@ -132,9 +140,7 @@ void SpinFrame(benchmark::State& state) {
                    " vs=Anchor/Memset/" + Name(s));
 }
 
-void Present(benchmark::State& state) {
-    const int s = static_cast<int>(state.range(0));
-    const int size = static_cast<int>(state.range(1));
+void Present(benchmark::State& state, int s, int size) {
     Viewer& v = ViewerAt(s);
     v.engine.PanoRender(size, true);
     for (auto _ : state)
@@ -144,8 +150,7 @@ void Present(benchmark::State& state) {
                    std::to_string(v.display->SurfaceHeight(size)) + " vs=Anchor/Memset/" + Name(s));
 }
 
-void Memset(benchmark::State& state) {
-    const int s = static_cast<int>(state.range(0));
+void Memset(benchmark::State& state, int s) {
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(kSizes[s][0]) * kSizes[s][1] * 4);
     for (auto _ : state) {
         std::memset(frame.data(), static_cast<int>(state.iterations() & 0xFF), frame.size());
@@ -153,19 +158,18 @@ void Memset(benchmark::State& state) {
     }
 }
 
+// Sizes are bound into the functions rather than passed as arguments, so the names carry
+// no argument suffix and the labels' "vs=" words name the anchors exactly.
 void Register() {
     for (int s = 0; s < 2; ++s) {
-        benchmark::RegisterBenchmark(("SpinFrame/" + Name(s)).c_str(), SpinFrame)
-            ->Arg(s)
+        benchmark::RegisterBenchmark(("SpinFrame/" + Name(s)).c_str(), SpinFrame, s)
             ->Unit(benchmark::kMillisecond);
         for (int size = 0; size < 3; ++size) {
             benchmark::RegisterBenchmark(
-                ("Present/" + Name(s) + "/size" + std::to_string(size)).c_str(), Present)
-                ->Args({s, size})
+                ("Present/" + Name(s) + "/size" + std::to_string(size)).c_str(), Present, s, size)
                 ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark(("Anchor/Memset/" + Name(s)).c_str(), Memset)
-            ->Arg(s)
+        benchmark::RegisterBenchmark(("Anchor/Memset/" + Name(s)).c_str(), Memset, s)
             ->Unit(benchmark::kMillisecond);
     }
 }
@@ -180,5 +184,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tourview::bench::ReleaseViewers();  // widgets go before the application object
     return 0;
 }

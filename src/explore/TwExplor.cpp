@@ -191,8 +191,11 @@ void TTwExplore::CreateControls() {
         p.setColor(QPalette::Text, Qt::white);
         edit->setPalette(p);
         edit->viewport()->setAutoFillBackground(true);
+        // The hint is carried but not displayed: the pointer rests on captions while reading.
+        edit->setToolTip("Double-click a placename to go there");
         edit->hide();
         edit->installEventFilter(this);
+        edit->viewport()->installEventFilter(this);
         *cap = edit;
     }
     LanCap->setObjectName("LanCap");
@@ -1402,7 +1405,18 @@ void TTwExplore::keyReleaseEvent(QKeyEvent* e) {
     FormKeyUp(e);
 }
 
+void TTwExplore::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    // The keys this screen passed to the viewer may be let go where we cannot see it.
+    if (viewer_ != nullptr) viewer_->ReleaseHeldKeys();
+}
+
 bool TTwExplore::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ToolTip &&
+        (watched == LanCap || watched == PortCap || watched == LanCap->viewport() ||
+         watched == PortCap->viewport())) {
+        return true;
+    }
     if (watched == LanCap || watched == PortCap) {
         if (e->type() == QEvent::FocusIn) FocusTimer.start(1000);
         if (e->type() == QEvent::KeyPress) {

@@ -335,6 +335,8 @@ void PanoEngine::PanoShutdown() {
     nextName.clear();
     nextName.shrink_to_fit();
     namesAllocated = false;
+    qualityRecords.clear();
+    qualityRecords.shrink_to_fit();
     display.reset();
     buffers[0].Free();
     buffers[1].Free();

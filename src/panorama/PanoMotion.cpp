@@ -28,20 +28,26 @@ int PanoMotion::HalfColumnMs() const {
     return static_cast<int>((18'000'000 + w * spinSpeed - 1) / (w * spinSpeed));
 }
 
+void PanoMotion::ArmOneTurn() {
+    turnArmed_ = oneTurn;
+    turnStart_ = std::max(engine_.Heading, engine_.StepMode ? 7000 : 1000);
+    turnPassed_ = false;
+    turnWrapped_ = false;
+}
+
 void PanoMotion::SpinLoop() {
     if (spinSpeed == 0) return;
     if (spinLoops_ > 0) {
-        // A key loop or drag inside a running spin has restarted it: that spin carries on,
-        // timing from now, rather than a second loop nesting inside it.
+        // A key loop, drag or one-turn request inside a running spin has restarted it:
+        // that spin carries on, timing from now and counting a one-turn spin from here,
+        // rather than a second loop nesting inside it.
+        ArmOneTurn();
         resync_ = true;
         return;
     }
     if (!host_.BeginTimerPeriod()) return;
     ++spinLoops_;
-
-    int start = 0;
-    bool passed = false, wrapped = false;
-    if (oneTurn) start = std::max(engine_.Heading, engine_.StepMode ? 7000 : 1000);
+    ArmOneTurn();
 
     jitterCount = 0;
     frameCounter = 0;
@@ -89,7 +95,7 @@ void PanoMotion::SpinLoop() {
         const std::int64_t milli = static_cast<std::int64_t>(dt) * spinSpeed + carry;
         const int angle = static_cast<int>(milli / 1000);
         const int before = engine_.Heading;
-        const int unused = engine_.PanoTurn(angle, false);
+        const int unused = engine_.PanoTurn(angle, true);
         bool drawn = false;
         if (engine_.Heading != before) {
             const int size = stepMode ? FullSize : SpinSize;
@@ -127,19 +133,20 @@ void PanoMotion::SpinLoop() {
             carry = 0;
         }
 
-        if (oneTurn) {
+        if (oneTurn && turnArmed_) {
             const int h = engine_.Heading;
-            if (!passed) {
-                passed = h > start;
-            } else if (!wrapped) {
-                wrapped = h < start;
-            } else if (h >= start) {
+            if (!turnPassed_) {
+                turnPassed_ = h > turnStart_;
+            } else if (!turnWrapped_) {
+                turnWrapped_ = h < turnStart_;
+            } else if (h >= turnStart_) {
                 spinning = false;
             }
         }
     }
 
     --spinLoops_;
+    turnArmed_ = false;
     host_.AutoSpinEnded();
     host_.EndTimerPeriod();
     DrawFull();
@@ -201,7 +208,7 @@ void PanoMotion::KeyLoop(bool tilt) {
                        carry;
                 if (!held) step = std::clamp(step, -std::max(left, 0), std::max(left, 0));
                 const int before = engine_.Heading;
-                const int unused = engine_.PanoTurn(step, false);
+                const int unused = engine_.PanoTurn(step, true);
                 if (engine_.Heading != before) {
                     DrawAndPresent(SpinSize);
                     lastFrame = now;
@@ -261,6 +268,9 @@ void PanoMotion::DragLoop() {
     const bool wasSpinning = dragWasSpinning;
     if (host_.BeginTimerPeriod()) {
         lastFrame = host_.NowMs();
+        // Thousandths of the turn that passes so far could not use: a slow drag turns
+        // as surely as a fast one, whatever the rate of passes.
+        std::int64_t carry = 0;
         while (dragging) {
             const std::uint32_t now = host_.NowMs();
             if (now != lastFrame) {
@@ -268,7 +278,9 @@ void PanoMotion::DragLoop() {
                 const bool tilted =
                     engine_.PanoTilt(static_cast<int>(dt * dragTiltSpeed / 1000), false);
                 const int before = engine_.Heading;
-                engine_.PanoTurn(static_cast<int>(dt * dragTurnSpeed / 1000), false);
+                const std::int64_t milli = dt * dragTurnSpeed + carry;
+                const int unused = engine_.PanoTurn(static_cast<int>(milli / 1000), true);
+                carry = dragTurnSpeed == 0 ? 0 : std::int64_t{unused} * 1000 + milli % 1000;
                 if (tilted) {
                     DrawAndPresent(TiltSize);
                     moved = true;

@@ -103,11 +103,17 @@ class PanoMotion {
     bool DrawAndPresent(int size);
     // Milliseconds the spin needs to turn half a column.
     int HalfColumnMs() const;
+    // The one-turn fields, set by every PM_SPIN.
+    void ArmOneTurn();
 
     PanoEngine& engine_;
     PanoMotionHost& host_;
     int spinLoops_ = 0;
     bool resync_ = false;
+    bool turnArmed_ = false;
+    int turnStart_ = 0;
+    bool turnPassed_ = false;
+    bool turnWrapped_ = false;
 };
 
 }  // namespace tourview

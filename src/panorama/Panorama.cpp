@@ -130,6 +130,12 @@ bool PanoEngine::PanoSetZoom(int fieldOfView) {
     return true;
 }
 
+void PanoEngine::PanoSetFieldOfView(int fieldOfView) {
+    if (fieldOfView == FieldOfView) return;
+    FieldOfView = fieldOfView;
+    InvalidateViews(true);
+}
+
 int PanoEngine::ZoomLimitState() const {
     if (FieldOfView <= FovMin) return 1;
     if (FieldOfView >= FovMax) return 2;
@@ -263,6 +269,8 @@ bool PanoEngine::PanoRender(int s, bool noPresent) {
     if (clientWidth == 0 || clientHeight == 0 || panoWidth == 0 || !display) return false;
     PanoSizeState& size = sizes[s];
     if (size.width < 2 || size.height < 1) return false;
+    // A field of view set without limits is brought within this panorama's.
+    if (FovMax != 0 && (FieldOfView < FovMin || FieldOfView > FovMax)) PanoResetLimits(false);
     if (!size.table.columnsValid) BuildColumns(s);
     if (!size.table.rowsValid) BuildRows(s);
     if (!size.table.columnsValid) return false;

@@ -156,6 +156,10 @@ class PanoEngine {
     bool PanoCentreTilt();
     bool PanoZoomBy(int numerator, int denominator);
     bool PanoSetZoom(int fieldOfView);
+    // Sets the field of view without the current panorama's limits (the viewer's default
+    // before the next panorama): that panorama's limits apply when it loads, or at the
+    // next frame of the current one.
+    void PanoSetFieldOfView(int fieldOfView);
     int ZoomLimitState() const;
     bool PanoResetLimits(bool newPanorama);
     bool PanoSetupDisplay(PanoWindow window, int width, int height, bool test);

@@ -11,6 +11,9 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "SpanCommon.h"
 
 namespace tourview {
@@ -223,11 +226,15 @@ inline __m256i Bilinear8Spread(const std::uint32_t* base, __m256i pos, __m256i r
 // Two neighbouring words of four pixels, from word indexes already stored in memory
 // (plain loads beat a gather here).
 inline __m256i LoadPairs(const std::uint32_t* base, const int* idx) {
-    const auto pair = [&](int k) { return reinterpret_cast<const double*>(base + idx[k]); };
-    const __m128d a = _mm_loadh_pd(_mm_load_sd(pair(0)), pair(1));
-    const __m128d c = _mm_loadh_pd(_mm_load_sd(pair(2)), pair(3));
-    return _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_castpd_si128(a)), _mm_castpd_si128(c),
-                                   1);
+    // Unaligned 64-bit integer loads: a word index may land anywhere.
+    const auto pair = [&](int k) {
+        std::uint64_t v;
+        std::memcpy(&v, base + idx[k], sizeof v);
+        return static_cast<long long>(v);
+    };
+    const __m128i a = _mm_set_epi64x(pair(1), pair(0));
+    const __m128i c = _mm_set_epi64x(pair(3), pair(2));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), c, 1);
 }
 
 // Per-pixel weights spread over a pixel's 64 bits, from 32-bit lanes holding a 16-bit

@@ -263,7 +263,6 @@ PictureCache::PictureCache(const PlaceTable& table) : table_(table) {}
 
 PictureCache::~PictureCache() {
     FreePictureCache();
-    WaitForWorkers();
 }
 
 void PictureCache::InitPictureCache() {
@@ -286,14 +285,9 @@ void PictureCache::FreePictureCache() {
     path.clear();
     path.shrink_to_fit();
     initialised = false;
-    ++loadSerial_;  // a completion still queued finds nothing to do
-}
-
-void PictureCache::WaitForWorkers() {
-    while (outstanding_ > 0) {
-        ProcessPendingUiWork();
-        if (outstanding_ > 0) SleepMs(1);
-    }
+    ++loadSerial_;
+    // No picture worker outlives the cache, whatever the UI queue still holds.
+    TBackgdOpen::JoinAll(OpenKind::Picture);
 }
 
 void PictureCache::PrefetchPicture(int view) {
@@ -340,6 +334,17 @@ Bitmap* PictureCache::GetPicture(int view) {
             RestoreCursor();
             EndProcessNow(0);
             return nullptr;
+        }
+        // A picture already held needs no wait, not even for a paused panorama read-ahead.
+        if (Holds(view) && LoadingPictureIndex.load() != view) {
+            if (bitmapView[0] == view) {
+                shownBitmap = 0;
+                break;
+            }
+            if (bitmapView[1] == view) {
+                shownBitmap = 1;
+                break;
+            }
         }
         if (!Holds(view)) PrefetchPicture(view);
         if (paused) {
@@ -424,7 +429,6 @@ void PictureCache::StartBackgroundOpen(OpenKind kind) {
 void PictureCache::StartPictureOpen() {
     errorCode = kPictureOk;
     const unsigned serial = ++loadSerial_;
-    ++outstanding_;
     auto result = std::make_shared<WorkerResult>();
     TBackgdOpen::Start(
         OpenKind::Picture,
@@ -437,10 +441,7 @@ void PictureCache::StartPictureOpen() {
             if (code == kPictureOk || cancel.load()) LoadingPictureIndex = -1;
             endedSerial_ = serial;  // the worker's last word on shared state
         },
-        [this, serial, result] {
-            --outstanding_;
-            PictureCompletion(serial, result->code);
-        });
+        [this, serial, result] { PictureCompletion(serial, result->code); });
 }
 
 void PictureCache::PictureCompletion(unsigned serial, int code) {

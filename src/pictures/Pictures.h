@@ -97,12 +97,10 @@ class PictureCache {
     struct WorkerResult;
     void StartPictureOpen();
     void PictureCompletion(unsigned serial, int code);
-    void WaitForWorkers();
 
     const PlaceTable& table_;
     unsigned loadSerial_ = 0;               // names the current load; older completions are stale
     std::atomic<unsigned> endedSerial_{0};  // of the last worker to finish its body
-    int outstanding_ = 0;                   // workers whose completion has not run
 };
 
 // The process-wide cache: the installed one, else one over ThePlaceTable().

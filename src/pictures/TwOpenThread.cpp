@@ -3,8 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "Clock.h"
 
@@ -38,11 +41,27 @@ bool WorkerRunsLow() {
     return SlideshowVisible.load() || PanoViewerVisible.load();
 }
 
+namespace {
+
+// The opens started and not yet freed; touched on the UI thread only.
+std::vector<std::unique_ptr<TBackgdOpen>>& LiveOpens() {
+    static std::vector<std::unique_ptr<TBackgdOpen>> live;
+    return live;
+}
+unsigned nextOpenId = 0;
+
+}  // namespace
+
 TBackgdOpen::TBackgdOpen(OpenKind kind, Work execute, Work terminate)
-    : Kind(kind), execute_(std::move(execute)), terminate_(std::move(terminate)) {}
+    : Kind(kind),
+      id_(++nextOpenId),
+      execute_(std::move(execute)),
+      terminate_(std::move(terminate)) {}
 
 void TBackgdOpen::Start(OpenKind kind, Work execute, Work terminate) {
-    auto* open = new TBackgdOpen(kind, std::move(execute), std::move(terminate));
+    LiveOpens().push_back(std::unique_ptr<TBackgdOpen>(
+        new TBackgdOpen(kind, std::move(execute), std::move(terminate))));
+    TBackgdOpen* open = LiveOpens().back().get();
     outstanding[Slot(kind)].fetch_add(1);
     const bool lowest = WorkerRunsLow();
     try {
@@ -60,16 +79,40 @@ void TBackgdOpen::Execute(bool lowest) {
     // Nice values are per thread on Linux; the worker starts at its creator's.
     if (lowest) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLowestNice);
     execute_();
-    PostToUiThread([this] { Terminate(); });
+    PostToUiThread([id = id_] { Complete(id); });
 }
 
-void TBackgdOpen::Terminate() {
-    // The thread has posted this as its last act, so the join is short.
+void TBackgdOpen::Join() {
     if (thread_.joinable()) thread_.join();
-    Work terminate = std::move(terminate_);
-    outstanding[Slot(Kind)].fetch_sub(1);
-    delete this;
+}
+
+void TBackgdOpen::Complete(unsigned id) {
+    auto& live = LiveOpens();
+    const auto it =
+        std::find_if(live.begin(), live.end(),
+                     [id](const std::unique_ptr<TBackgdOpen>& o) { return o->id_ == id; });
+    if (it == live.end()) return;  // freed at shutdown
+    std::unique_ptr<TBackgdOpen> open = std::move(*it);
+    live.erase(it);
+    // The thread has posted this as its last act, so the join is short.
+    open->Join();
+    Work terminate = std::move(open->terminate_);
+    outstanding[Slot(open->Kind)].fetch_sub(1);
+    open.reset();
     terminate();
+}
+
+void TBackgdOpen::JoinAll(OpenKind kind) {
+    auto& live = LiveOpens();
+    for (auto it = live.begin(); it != live.end();) {
+        if ((*it)->Kind != kind) {
+            ++it;
+            continue;
+        }
+        (*it)->Join();
+        outstanding[Slot(kind)].fetch_sub(1);
+        it = live.erase(it);
+    }
 }
 
 void InstallPanoramaOpen(PanoramaOpen* engine) {

@@ -18,8 +18,9 @@ extern std::atomic<bool> SlideshowVisible;
 extern std::atomic<bool> PanoViewerVisible;
 bool WorkerRunsLow();
 
-// One open on its own thread. Not created directly: Start makes one, and it frees itself
-// after its termination handler has run.
+// One open on its own thread. Not created directly: Start makes one; it is freed once its
+// termination handler has run, or by JoinAll at shutdown. The live opens are listed on the
+// UI thread, so a completion can tell whether its open still exists.
 class TBackgdOpen {
   public:
     using Work = std::function<void()>;
@@ -30,14 +31,20 @@ class TBackgdOpen {
     static void Start(OpenKind kind, Work execute, Work terminate);
     // Opens of that kind started and not yet terminated.
     static int Outstanding(OpenKind kind);
+    // Shutdown (UI thread): joins every worker of that kind and frees it, whether or not its
+    // completion has been handed out; a completion not yet run is dropped, and one still
+    // queued finds nothing when it comes. Callers cancel their loads first.
+    static void JoinAll(OpenKind kind);
 
     const OpenKind Kind;
 
   private:
     TBackgdOpen(OpenKind kind, Work execute, Work terminate);
     void Execute(bool lowest);
-    void Terminate();
+    static void Complete(unsigned id);
+    void Join();
 
+    const unsigned id_;
     Work execute_;
     Work terminate_;
     std::thread thread_;

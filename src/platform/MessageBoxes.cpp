@@ -46,7 +46,9 @@ MsgResult PrintMessageBox(const MessageBoxRequest& request) {
 MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                          MsgIcon icon) {
     MessageBoxRequest request{text, caption, buttons, icon};
-    if (MessageBoxesPrinted() || !Handler()) return PrintMessageBox(request);
+    // An installed handler always answers (the program's own dialogs honour the print mode
+    // themselves), so a test's recorder is never bypassed by the caller's environment.
+    if (!Handler()) return PrintMessageBox(request);
     return Handler()(request);
 }
 

@@ -1,7 +1,8 @@
 // The message-box service. Every box the program shows goes through ShowMessageBox, whose
 // handler the application wires to real dialogs and tests replace to record boxes and
-// script answers. With TOURVIEW_MESSAGE_BOXES=print every box becomes one line
-// "caption: text" on standard error and is answered at once (OK, Cancel or No).
+// script answers. With no handler, and in the program's own dialogs when
+// TOURVIEW_MESSAGE_BOXES=print, every box becomes one line "caption: text" on standard
+// error and is answered at once (OK, Cancel or No).
 #pragma once
 
 #include <functional>

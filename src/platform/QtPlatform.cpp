@@ -28,6 +28,8 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon) {
 }
 
 MsgResult ShowQtMessageBox(const MessageBoxRequest& request) {
+    // Unattended runs of the program answer in place of the dialog.
+    if (MessageBoxesPrinted()) return PrintMessageBox(request);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (request.buttons) {
         case MsgButtons::Ok:

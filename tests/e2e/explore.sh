@@ -9,9 +9,8 @@ sources=$3
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
-export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/lib.sh"
+e2e_environment
 
 # Bristol is the northernmost (place 0); Bath lies east of it and has a panorama.
 mkdir -p "$work/src/three/places"
@@ -30,11 +29,6 @@ PLACES
 "$tourtool" build-data "$work/src/three" "$work/data" --cache - > /dev/null ||
   { echo "FAILED: data"; exit 1; }
 
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
 shot() { import -window root "$work/$1.png"; }
 # Pixels that differ between two screen shots.
 differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
@@ -100,5 +94,4 @@ check "no message boxes" test ! -s "$work/err"
 kill $app 2>/dev/null
 wait $app 2>/dev/null
 
-echo "explore.sh: $passed passed, $failed failed"
-[ $failed -eq 0 ]
+e2e_report "explore.sh"

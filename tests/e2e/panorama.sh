@@ -7,16 +7,9 @@ make_pano=$2
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM  # the real X server: the frames are read back from it
-export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
-export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/lib.sh"
+e2e_environment
 "$make_pano" "$work/pano" 1940x560 > /dev/null || { echo "cannot make the panorama"; exit 1; }
-
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
 
 # The scrambled file: the viewer starts, runs its quality test, spins, and is saved.
 timeout 60 "$tourview" --panorama "$work/pano/P001.JPG" --screen 1024x768 \
@@ -60,5 +53,4 @@ timeout 10 "$tourview" --plain 2> /dev/null
 rc=$?
 check "--plain alone is refused (got $rc)" test $rc -eq 2
 
-echo "panorama e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_report "panorama e2e"

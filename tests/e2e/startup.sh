@@ -7,16 +7,9 @@ tourtool=$2
 demo=$3
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
-export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/lib.sh"
+e2e_environment
 "$tourtool" build-data "$demo" "$work/data" --cache - > /dev/null || { echo "FAILED: demo data"; exit 1; }
-
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
 
 # The first screen comes up and is saved; the settings key is created in both hives.
 timeout 60 "$tourview" --data "$work/data" --screen 1024x768 --screenshot "$work/shot.png" \
@@ -63,5 +56,4 @@ timeout 10 "$tourview" --screen 12 2> "$work/err5"
 rc=$?
 check "bad option is refused (got $rc)" test $rc -eq 2
 
-echo "startup e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+e2e_report "startup e2e"

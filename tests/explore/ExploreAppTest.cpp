@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "ExploreFixture.h"
 #include "MapFixtures.h"
+#include "Panoviewer.h"
+#include "State.h"
 #include "TwHome.h"
 #include "TwStart.h"
 
@@ -91,6 +93,23 @@ TEST_F(FirstScreen, OnePlaceOpensTheExploreScreenAtTab1) {
     EXPECT_TRUE(app->ExploreWin()->LanPicture->isVisible());
     EXPECT_TRUE(boxes.boxes.empty());
     app->Shell().Shutdown();
+}
+
+TEST_F(FirstScreen, PanoramaHintsSwitchedOffStayOffAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(WriteTable({"Tarnwick"}));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto app = StartAndEndIntro();
+        TPanoViewWin* viewer = app->PanoViewWin();
+        ASSERT_NE(viewer, nullptr);
+        if (run == 0) {
+            EXPECT_TRUE(viewer->HelpHintOn->isChecked());
+            viewer->HelpHintOnClick();
+        }
+        EXPECT_FALSE(viewer->HelpHintOn->isChecked());
+        app->Shell().Shutdown();
+        EXPECT_TRUE(app->Shell().Settings.ReadStateBit(kPanoramaHintsOff));
+    }
 }
 
 }  // namespace

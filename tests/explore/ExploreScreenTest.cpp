@@ -1,10 +1,12 @@
 // The explore screen in-process: layout per screen size, captions and their links, the tab
 // strip, how views are shown, and moving between views and places.
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QToolTip>
 
 #include "ExploreFixture.h"
 
@@ -161,6 +163,11 @@ TEST_F(ExploreFixture, CaptionsShowTheTitleBoldAndTheBodyRegular) {
     for (QTextBlock b = explore->PortCap->document()->begin(); b.isValid(); b = b.next())
         EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(st.currentView, FirstView(Place("Bath")) + 1);
+    // The captions carry their hint without displaying it.
+    EXPECT_EQ(explore->PortCap->toolTip(), "Double-click a placename to go there");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), explore->PortCap->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(explore->PortCap->viewport(), &help);
+    EXPECT_FALSE(QToolTip::isVisible());
 
     // A panorama has a landscape caption.
     explore->ShowView(3, false);

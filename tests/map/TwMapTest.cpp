@@ -147,8 +147,12 @@ TEST_F(MapWindowsTest, LayoutPlacesTheWindowsAndLoadsTheMap) {
         EXPECT_EQ(map->geometry(), QRect(0, 0, PictureAreaWidth(w), PictureAreaHeight(h)));
         EXPECT_EQ(map->HorzScrollBar->singleStep(), w * 8 / 800);
         EXPECT_EQ(map->VertScrollBar->singleStep(), h * 8 / 600);
-        EXPECT_EQ(map->HorzScrollBar->maximum(), 3072 - PictureAreaWidth(w));
-        EXPECT_EQ(map->VertScrollBar->maximum(), 4864 - PictureAreaHeight(h));
+        // Scrolled to the end, the map's last column and row lie just clear of the bars.
+        const int visibleW = map->VertScrollBar->geometry().left();
+        const int visibleH = map->HorzScrollBar->geometry().top();
+        EXPECT_EQ(map->HorzScrollBar->maximum() + visibleW, 3072);
+        EXPECT_EQ(map->VertScrollBar->maximum() + visibleH, 4864);
+        EXPECT_LT(visibleW, PictureAreaWidth(w));
         EXPECT_TRUE(map->HorzScrollBar->hasTracking());
         EXPECT_EQ(map->Tiles().LoadedCount(), kTileCount);
         EXPECT_EQ(map->londonLimitX, 2406 - PictureAreaWidth(w));

@@ -244,7 +244,9 @@ TEST_F(PanoFixture, ShutdownFreesEverything) {
     Start(32, 640, 480);
     ASSERT_TRUE(LoadPicture("/d/A.JPG", Plain(1000, 400)));
     engine.PanoRender(FullSize, true);
+    engine.qualityRecords.push_back(QualityRecord{});  // a test's result kept for this run
     engine.PanoShutdown();
+    EXPECT_TRUE(engine.qualityRecords.empty());
     EXPECT_FALSE(engine.buffers[0].Allocated());
     EXPECT_FALSE(engine.buffers[1].Allocated());
     EXPECT_EQ(engine.display, nullptr);

@@ -168,6 +168,39 @@ TEST_F(MotionTest, OneTurnSpinEndsAfterWrappingAndPostsItsMessage) {
     EXPECT_FALSE(motion.spinning);
 }
 
+TEST_F(MotionTest, AOneTurnSpinRequestedDuringAutoSpinEndsAfterOneTurn) {
+    // The local slideshow arriving on a spinning panorama: stop auto-spin, then a one-turn
+    // spin posted while the auto-spin loop is still on the stack.
+    motion.spinning = true;
+    bool requested = false;
+    bool deliver = false;
+    host.onPass = [&] {
+        if (host.passes > 100000) motion.spinning = false;  // never ended: the checks fail
+        if (deliver) {
+            deliver = false;
+            host.posted.clear();
+            motion.SpinLoop();  // the posted PM_SPIN, handled inside the running loop
+        }
+        if (!requested && host.passes == 50) {
+            requested = true;
+            motion.oneTurn = false;
+            motion.spinning = false;
+            motion.oneTurn = true;
+            motion.spinning = true;
+            motion.spinSpeed = 3000;
+            engine.PanoCentreHeading();
+            deliver = true;
+        }
+    };
+    motion.SpinLoop();
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(host.posted, std::vector<int>{PM_TURNDONE});
+    EXPECT_FALSE(motion.oneTurn);
+    EXPECT_FALSE(motion.spinning);
+    // About one turn at 30 degrees a second: 12 s of 16 ms passes, not more.
+    EXPECT_LT(host.passes, 50 + 12000 / 16 + 100);
+}
+
 TEST_F(MotionTest, ATappedArrowTurnsTwoDegreesAndAHeldOneKeepsGoing) {
     struct Case {
         const char* name;
@@ -271,6 +304,21 @@ TEST_F(MotionTest, ADragInsideTheDeadZoneDoesNotMove) {
         EXPECT_EQ(host.posted, std::vector<int>{PM_SPIN});
         motion.spinning = false;
     }
+}
+
+TEST_F(MotionTest, ASlowDragTurnsAtItsSpeedHoweverShortThePasses) {
+    // Just past the dead zone: 12.8 degrees a second, a quarter of a half column per
+    // millisecond. Passes of 1 ms (nothing to draw yet) must still add up.
+    host.passMs = 1;
+    const double from = HeadingDegrees();
+    motion.StartDrag(400, 300);
+    motion.DragMove(400 + 40, 300, true);
+    host.onPass = [&] {
+        if (host.passes >= 2000) motion.DragMove(0, 0, false);
+    };
+    host.passes = 0;
+    motion.DragLoop();
+    EXPECT_NEAR(HeadingDegrees() - from, 2.0 * 12.8, 0.3);
 }
 
 }  // namespace

@@ -137,6 +137,22 @@ TEST_F(ViewFixture, ZoomStopsAtFovMinAndFovMax) {
     EXPECT_EQ(engine.ZoomLimitState(), 0);
 }
 
+TEST_F(ViewFixture, AFieldOfViewSetWithoutLimitsWaitsForThePanoramaItIsFor) {
+    Start(32, 640, 480);
+    LoadPano(3600, 300);  // a low panorama: FovMax 30 degrees
+    ASSERT_EQ(engine.FovMax, 3000);
+    // The viewer's default before the next panorama is not cut to this one's limits...
+    engine.PanoSetFieldOfView(6000);
+    LoadPano(3600, 1200);
+    EXPECT_EQ(engine.FieldOfView, 6000);
+    EXPECT_EQ(engine.ZoomLimitState(), 0);
+    // ...and where it exceeds the panorama on show, that panorama's limits apply at once.
+    engine.PanoSetFieldOfView(15000);
+    ASSERT_TRUE(engine.PanoRender(FullSize, false));
+    EXPECT_EQ(engine.FieldOfView, engine.FovMax);
+    EXPECT_EQ(engine.TiltMin, engine.TiltMax);
+}
+
 TEST_F(ViewFixture, WindowSixTimesHigherThanPanoramaKeepsLimits) {
     Start(32, 640, 480);
     LoadPano(3600, 100);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,59 @@ TEST_F(ViewerTest, ClosingStoresTheHintChoice) {
     EXPECT_FALSE(viewer->HelpHintOn->isChecked());
     viewer->ClosePanoramaViewer();
     EXPECT_TRUE(shell->Settings.ReadStateBit(kPanoramaHintsOff));
+}
+
+TEST_F(ViewerTest, AHeldArrowIsForgottenWhenTheFocusGoesElsewhere) {
+    StartStriped();
+    struct Case {
+        const char* name;
+        QEvent::Type type;
+    } cases[] = {{"focus out", QEvent::FocusOut}, {"window deactivated", QEvent::WindowDeactivate}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(viewer.get(), &press);
+        EXPECT_TRUE(viewer->TurnHeld(+1));
+        // The release goes to another window; this one only learns that it lost the focus.
+        if (c.type == QEvent::FocusOut) {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(viewer.get(), &out);
+        } else {
+            QEvent out(c.type);
+            QApplication::sendEvent(viewer.get(), &out);
+        }
+        EXPECT_FALSE(viewer->TurnHeld(+1));
+        // The turn then ends as a tap; a late release changes nothing.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(viewer.get(), &release);
+        ASSERT_TRUE(WaitFor([&] { return !viewer->Motion().KeyOrDragRunning(); }));
+    }
+}
+
+TEST_F(ViewerTest, ActivationTimesTheNextFrameFromNow) {
+    StartStriped();
+    viewer->Motion().lastFrame = 0;  // as after a long modal box
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(viewer.get(), &activate);
+    EXPECT_GE(viewer->Motion().lastFrame + 50, viewer->NowMs());
+    // The program restored from the minimised state re-activates a visible viewer.
+    shell->Windows.Set(WindowId::PanoViewWin, viewer.get());
+    shell->RestoreHandlerInstalled = true;
+    viewer->Motion().lastFrame = 0;
+    shell->RestoreApplication();
+    EXPECT_GE(viewer->Motion().lastFrame + 50, viewer->NowMs());
+    shell->Windows.Set(WindowId::PanoViewWin, nullptr);
+}
+
+TEST_F(ViewerTest, TheWindowHintFollowsTheHintsSwitch) {
+    StartStriped();
+    viewer->HandlePanoramaKey(Qt::Key_H);
+    ASSERT_FALSE(viewer->HelpHintOn->isChecked());
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), viewer->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(viewer.get(), &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+    QTest::qWait(700);  // past the hint delay
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 }  // namespace

@@ -48,6 +48,16 @@ bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// Waits, without running posted completions, until `done` holds.
+bool QueueUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 bool ShowsColour(const Bitmap& bitmap, Colour c) {
     for (int y : {0, bitmap.Height() / 2, bitmap.Height() - 1}) {
         const std::uint8_t* row = bitmap.Row(y);
@@ -299,6 +309,17 @@ TEST_F(PictureCacheTest, GetPictureWhilePausedWaitsForTheResume) {
     EXPECT_TRUE(ShowsColour(cache->bitmaps[0], colourA));
 }
 
+TEST_F(PictureCacheTest, GetPictureOfAHeldPictureDoesNotWaitForThePause) {
+    Bitmap* shown = cache->GetPicture(a);
+    cache->PausePictureLoading(true);
+    // Were it to wait, only this resume would free it.
+    PostToUiThread([this] { cache->ResumePictureLoading(); });
+    EXPECT_EQ(cache->GetPicture(a), shown);
+    EXPECT_TRUE(cache->paused);
+    EXPECT_TRUE(ShowsColour(*shown, colourA));
+    ASSERT_TRUE(PumpUntil([&] { return !cache->paused; }));
+}
+
 TEST_F(PictureCacheTest, PauseInterruptsALoadThatTheResumeStartsAgain) {
     const std::string file = FileOf(c);
     std::filesystem::remove(file);
@@ -366,6 +387,19 @@ class FakePanoramaEngine : public PanoramaOpen {
         finishedOnWorker = onWorker;
     }
 };
+
+TEST_F(PictureCacheTest, ReleasingTheCacheJoinsAWorkerWhoseCompletionNeverRan) {
+    // Nothing drains the UI queue here: the completion stays queued.
+    cache->PrefetchPicture(a);
+    ASSERT_TRUE(QueueUntil([&] { return cache->LoadingPictureIndex.load() == -1; }));
+    EXPECT_EQ(TBackgdOpen::Outstanding(OpenKind::Picture), 1);
+    cache->FreePictureCache();
+    EXPECT_EQ(TBackgdOpen::Outstanding(OpenKind::Picture), 0);
+    // The queued completion comes too late and finds nothing to do.
+    RunPostedTasks();
+    EXPECT_EQ(TBackgdOpen::Outstanding(OpenKind::Picture), 0);
+    EXPECT_EQ(cache->LoadingPictureIndex, -1);
+}
 
 TEST_F(PictureCacheTest, PanoramaViewsGoToTheEngine) {
     FakePanoramaEngine engine;

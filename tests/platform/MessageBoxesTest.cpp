@@ -9,9 +9,8 @@
 namespace tourview {
 namespace {
 
-TEST(MessageBoxes, PrintModeWritesOneLineAndAnswersAtOnce) {
-    test::MessageBoxRecorder recorder;  // print mode wins over an installed handler
-    ::setenv("TOURVIEW_MESSAGE_BOXES", "print", 1);
+TEST(MessageBoxes, WithoutAHandlerABoxIsOneLineAnsweredAtOnce) {
+    MessageBoxHandler previous = SetMessageBoxHandler(nullptr);
     struct Case {
         MsgButtons buttons;
         MsgResult answer;
@@ -23,12 +22,12 @@ TEST(MessageBoxes, PrintModeWritesOneLineAndAnswersAtOnce) {
         EXPECT_EQ(ShowMessageBox("Some text", "Some Caption", c.buttons), c.answer);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Some Caption: Some text\n");
     }
-    ::unsetenv("TOURVIEW_MESSAGE_BOXES");
-    EXPECT_TRUE(recorder.boxes.empty());
+    SetMessageBoxHandler(std::move(previous));
 }
 
 TEST(MessageBoxes, InstalledHandlerSeesEveryBoxAndScriptsAnswers) {
-    ::unsetenv("TOURVIEW_MESSAGE_BOXES");
+    // A test's handler wins even where the caller's shell asks for printed boxes.
+    ::setenv("TOURVIEW_MESSAGE_BOXES", "print", 1);
     test::MessageBoxRecorder recorder;
     recorder.answers = {MsgResult::Retry};
     EXPECT_EQ(ShowMessageBox("t1", "c1", MsgButtons::RetryCancel, MsgIcon::Error),
@@ -39,6 +38,7 @@ TEST(MessageBoxes, InstalledHandlerSeesEveryBoxAndScriptsAnswers) {
     EXPECT_EQ(recorder.boxes[0].icon, MsgIcon::Error);
     EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{"c1: t1", "c2: t2"}));
     EXPECT_EQ(recorder.beeps, 1);
+    ::unsetenv("TOURVIEW_MESSAGE_BOXES");
 }
 
 }  // namespace

@@ -146,8 +146,9 @@ void TMapWin::MapLayout() {
     settingScroll_ = true;
     HorzScrollBar->setGeometry(0, lanH - extent, lanW - extent, extent);
     VertScrollBar->setGeometry(lanW - extent, 0, extent, lanH - extent);
-    HorzScrollBar->setRange(0, std::max(table.ColumnCount - lanW, 0));
-    VertScrollBar->setRange(0, std::max(table.RowCount - lanH, 0));
+    // The bars lie over the map's edges: their ranges reach the strips beneath them.
+    HorzScrollBar->setRange(0, std::max(table.ColumnCount - (lanW - extent), 0));
+    VertScrollBar->setRange(0, std::max(table.RowCount - (lanH - extent), 0));
     HorzScrollBar->setPageStep(lanW);
     VertScrollBar->setPageStep(lanH);
     HorzScrollBar->setSingleStep(env.screenWidth * 8 / 800);

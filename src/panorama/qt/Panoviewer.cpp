@@ -189,7 +189,9 @@ TPanoViewWin::TPanoViewWin(QWidget* stage, QSize screen, bool wideScreen, Settin
     hintDelay_.setSingleShot(true);
     hintDelay_.setInterval(500);
     QObject::connect(&hintDelay_, &QTimer::timeout, this, [this] { ShowRegionHint(); });
-    setToolTip(kFormHint);
+    // The window's own hint goes through the region hints, so the hints switch and the
+    // show-once rule govern it too; the first move into a region replaces it.
+    hintText = kFormHint;
     centreHintShown = edgeHintShown = edgeClicked = false;
     motion_.moved = false;
     motion_.jitterLimiting = true;
@@ -256,7 +258,8 @@ void TPanoViewWin::BuildMenu() {
     HelpHintOn = add("HelpHintOn", "Help Hints on Panorama", QKeySequence(Qt::Key_H), true,
                      &TPanoViewWin::HelpHintOnClick);
     HelpHintOn->setCheckable(true);
-    HelpHintOn->setChecked(!settings_.ReadStateBit(kPanoramaHintsOff));
+    // Created ticked: whoever lays out the viewer's screen applies the stored "hints off".
+    HelpHintOn->setChecked(true);
     PopupMenu1->addSeparator();
     CopyPanoView =
         add("CopyPanoView", "&Copy View of Panorama", {}, false, &TPanoViewWin::CopyPanoViewClick);
@@ -344,6 +347,18 @@ bool TPanoViewWin::event(QEvent* e) {
         }
         return true;
     }
+    switch (e->type()) {
+        case QEvent::WindowActivate:
+            RestoreActivate();
+            break;
+        case QEvent::FocusOut:
+        case QEvent::WindowDeactivate:  // also when the whole program loses the focus
+            // A key let go while another window has the focus sends us no release.
+            ReleaseHeldKeys();
+            break;
+        default:
+            break;
+    }
     return QWidget::event(e);
 }
 
@@ -383,7 +398,7 @@ void TPanoViewWin::InitTimerTimer() {
 
 void TPanoViewWin::ResetPanoView(bool leaveFullScreen) {
     engine_.PanoCentreTilt();
-    engine_.PanoSetZoom(defaultFieldOfView);
+    engine_.PanoSetFieldOfView(defaultFieldOfView);
     if (leaveFullScreen && ViewFullScreen->isChecked()) FullScreen1Click();
     explore_->ShowZoomLimitState(engine_.ZoomLimitState());
 }
@@ -722,7 +737,7 @@ bool TPanoViewWin::InCentre(QPoint p) const {
 
 void TPanoViewWin::TrackRegion(QPoint p) {
     const bool centre = InCentre(p);
-    if (centre == pointerInCentre && !hintText.isEmpty()) return;
+    if (centre == pointerInCentre && !hintText.isEmpty() && hintText != kFormHint) return;
     pointerInCentre = centre;
     if (centre) {
         setCursor(HandArrowsCursor());
@@ -814,6 +829,8 @@ void TPanoViewWin::ClosePanoramaViewer() {
     hintDelay_.stop();
     QCoreApplication::processEvents();
     engine_.PanoShutdown();
+    // No panorama worker outlives the engine, whatever the UI queue still holds.
+    TBackgdOpen::JoinAll(OpenKind::Panorama);
 }
 
 }  // namespace tourview

@@ -71,6 +71,10 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     void TurnRight() { motion_.StartTurn(kKeySpeed); }
     void TiltUp() { motion_.StartTilt(-kKeySpeed); }
     void TiltDown() { motion_.StartTilt(kKeySpeed); }
+    // Held arrow keys are forgotten: the focus has gone where their release cannot reach us.
+    void ReleaseHeldKeys() { keysDown_.clear(); }
+    // Activation: the next frame is timed from now, so movement does not jump.
+    void RestoreActivate() override { motion_.lastFrame = NowMs(); }
     // Shutdown's close of the viewer.
     void ClosePanoramaViewer();
 

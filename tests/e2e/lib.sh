@@ -1,0 +1,35 @@
+# Shared by the end-to-end scripts: a private work folder and environment, checks, and a
+# summary that shows the program's own standard error when something failed.
+# Source it after setting `work`; the scripts save the program's standard error as
+# $work/err*.
+
+# Everything the program reads from its environment points into the work folder, whatever
+# the caller's shell holds.
+e2e_environment() {
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+  export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
+  export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
+  mkdir -p "$HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+passed=0 failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# Prints the summary, and on failure every saved standard error of the program; the
+# status says whether everything passed.
+e2e_report() {  # e2e_report NAME
+  echo "$1: $passed passed, $failed failed"
+  if [ "$failed" -ne 0 ]; then
+    local f
+    for f in "$work"/err*; do
+      [ -s "$f" ] || continue
+      echo "--- standard error of tourview ($(basename "$f")):"
+      cat "$f"
+    done
+  fi
+  [ "$failed" -eq 0 ]
+}
