@@ -20,6 +20,7 @@
 #include "Panoviewer.h"
 #include "QtPlatform.h"
 #include "Stage.h"
+#include "State.h"
 #include "Texts.h"
 #include "TwExplor.h"
 #include "TwHome.h"
@@ -286,6 +287,8 @@ bool TourviewApp::StartPanoramaAlone() {
     }
     shell_->Windows.Set(WindowId::PanoViewWin, CreateAppWindow(WindowId::PanoViewWin));
     if (shell_->Quitting || !panoViewWin_) return false;
+    // Alone, the viewer is its own screen: it applies the stored "hints off" itself.
+    if (shell_->Settings.ReadStateBit(kPanoramaHintsOff)) panoViewWin_->HelpHintOnClick();
     shell_->NotYetInitialised = false;
     shell_->IntroDone = true;
     stage_->show();

@@ -42,6 +42,15 @@ check "plain run exits 0 (got $rc)" test $rc -eq 0
 check "no boxes on a plain panorama" test ! -s "$work/err3"
 check "plain and scrambled show alike" test -s "$work/plain.png"
 
+# Hints switched off stay off: the viewer alone applies the stored choice and keeps it.
+bits=$(sed -n 's/^"StateBits"=dword:\([0-9a-f]*\)$/\1/p' "$TOURVIEW_USER_HIVE")
+sed -i "s/^\"StateBits\"=dword:.*/\"StateBits\"=dword:$(printf %08x $((0x${bits:-0} | 64)))/" \
+  "$TOURVIEW_USER_HIVE"
+timeout 60 "$tourview" --panorama "$work/pano/plain.jpg" --plain --screen 1024x768 \
+  --screenshot "$work/hints.png" 2> "$work/err5"
+bits=$(sed -n 's/^"StateBits"=dword:\([0-9a-f]*\)$/\1/p' "$TOURVIEW_USER_HIVE")
+check "hints off kept (StateBits ${bits:-none})" test $((0x${bits:-0} & 64)) -eq 64
+
 # A file that is not there gets the program's own box, not a crash.
 TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/none.JPG" \
   --screen 1024x768 2> "$work/err4" < /dev/null
