@@ -1,0 +1,239 @@
+// The control screen as a whole: layout, mini map, Go To, the mini-map click, the stored
+// options.
+#include <cstdio>
+#include <filesystem>
+
+#include "ControlFixture.h"
+#include "State.h"
+#include "Texts.h"
+
+namespace tourview {
+namespace {
+
+using test::ControlFixture;
+
+struct ControlScreen : ControlFixture {};
+
+TEST_F(ControlScreen, LayoutFollowsTheScreenAndPicksTheMiniMapForIt) {
+    struct Case {
+        QSize screen;
+        const char* unusedMiniMap;  // removed: the screen must not need it
+        QRect miniMap, prodTitle, closeBtn, homeTabs, iconImage;
+    } cases[] = {
+        {{800, 600},
+         "mimi.bmp",
+         {356, 0, 384, 600},
+         {0, 0, 356, 43},
+         {740, 0, 60, 43},
+         {12, 60, 335, 480},
+         {12, 552, 68, 36}},
+        {{1280, 1024},
+         "mimimi.bmp",
+         {569, 0, 614, 1024},
+         {0, 0, 569, 53},
+         {1183, 0, 97, 53},
+         {19, 102, 530, 819},
+         {19, 976, 68, 36}},
+        // Wide: the mini map keeps its shape and is centred in the extra width.
+        {{1280, 720},
+         "mimimi.bmp",
+         {646, 0, 460, 720},
+         {0, 0, 646, 46},
+         {1106, 0, 174, 46},
+         {19, 72, 530, 576},
+         {19, 672, 68, 36}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width() * 10000 + c.screen.height());
+        ASSERT_NO_FATAL_FAILURE(WriteData());
+        std::filesystem::remove(dir.File(std::string("data/") + c.unusedMiniMap));
+        ASSERT_NO_FATAL_FAILURE(Open(c.screen));
+        EXPECT_EQ(home->MiniMap->geometry(), c.miniMap);
+        EXPECT_EQ(home->ProdTitle->geometry(), c.prodTitle);
+        EXPECT_EQ(home->CloseBtn->geometry(), c.closeBtn);
+        EXPECT_EQ(home->HomeTabs->geometry(), c.homeTabs);
+        EXPECT_EQ(home->IconImage->geometry(), c.iconImage);
+        EXPECT_EQ(home->LeftBBar->y(), c.screen.height() - 35);
+        EXPECT_EQ(home->RightBBar->x(), c.miniMap.right() + 1);
+        // The country is drawn over the whole mini map.
+        const QImage& canvas = home->MiniMap->canvas;
+        EXPECT_EQ(canvas.size(), c.miniMap.size());
+        EXPECT_NE(canvas.pixel(canvas.width() / 2, canvas.height() / 2) & 0xFFFFFF, 0x002840u);
+        EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxes.Lines());
+        TearDown();
+        written = false;
+    }
+}
+
+TEST_F(ControlScreen, MissingMiniMapEndsStartUpWithTheDataMessage) {
+    ASSERT_NO_FATAL_FAILURE(WriteData());
+    std::filesystem::remove(dir.File("data/mimimi.bmp"));
+    facts.screen = {800, 600, 32};
+    ShellServices services;
+    services.facts = &facts;
+    services.registry = &registry;
+    services.programPath = dir.File("tourview");
+    services.dataFolder = dir.File("data");
+    shell = std::make_unique<AppShell>(services);
+    InstallShell(shell.get());
+    stage = std::make_unique<Stage>(QSize(800, 600), true);
+    home = std::make_unique<TTwHomeWin>(stage.get());
+    EXPECT_TRUE(shell->Quitting);
+    EXPECT_EQ(boxes.Lines(), std::vector<std::string>{std::string(texts::kErrorCaption) + ": " +
+                                                      texts::kCannotReadData});
+}
+
+TEST_F(ControlScreen, GoToMarksAsTheUserTypesAndGoesOnlyToAPlace) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int cambridge = PlaceNamed("Cambridge");
+    const QPoint at = home->PixelOfPlace(cambridge);
+    const QRgb ground = CanvasAt(at);
+    ASSERT_EQ(home->GoToList->count(), 8);
+    EXPECT_EQ(home->GoToList->item(0)->text(), "Aberdeen");
+
+    QTest::keyClicks(home->GoToEdit, "Ca");
+    EXPECT_EQ(home->markedPlace, cambridge);  // the first place beginning with Ca
+    EXPECT_EQ(CanvasAt(at), 0xFFFF80u);
+    EXPECT_EQ(CanvasAt(at + QPoint(4, 0)), 0x008000u);  // the green ring
+    QTest::keyClicks(home->GoToEdit, "x");
+    EXPECT_EQ(home->markedPlace, -1);
+    EXPECT_EQ(CanvasAt(at), ground);
+
+    QTest::keyClick(home->GoToEdit, Qt::Key_Return);
+    EXPECT_EQ(boxes.beeps, 1);
+    EXPECT_EQ(explore.shows, 0);
+    EXPECT_TRUE(home->isVisible());
+
+    st.withinSet = true;
+    st.arrivalMode = ArrivalMode::Stay;
+    home->GoToEdit->setText("york");
+    QTest::keyClick(home->GoToEdit, Qt::Key_Return);
+    EXPECT_EQ(boxes.beeps, 1);
+    EXPECT_EQ(explore.shows, 1);
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_EQ(st.currentPlace, PlaceNamed("York"));
+    EXPECT_FALSE(st.withinSet);
+    EXPECT_EQ(st.arrivalMode, ArrivalMode::Fresh);
+}
+
+TEST_F(ControlScreen, MarkAllPlacesDrawsEveryPlaceUntilTheGoToBoxTakesTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int york = PlaceNamed("York");
+    const QPoint at = home->PixelOfPlace(york);
+    const QRgb ground = CanvasAt(at);
+    const QPoint bath = home->PixelOfPlace(PlaceNamed("Bath"));
+    const QRgb bathGround = CanvasAt(bath);
+    home->MarkCheckBox->click();
+    for (int p = 0; p < ThePlaceTable().PlaceCount; ++p)
+        EXPECT_EQ(CanvasAt(home->PixelOfPlace(p)), 0xFFFF80u) << p;
+    home->GoToEdit->setText("York");
+    home->GoToComboEnter();
+    EXPECT_FALSE(home->MarkCheckBox->isChecked());
+    EXPECT_FALSE(home->MarkCheckBox->isEnabled());
+    EXPECT_EQ(home->markedPlace, york);
+    EXPECT_EQ(CanvasAt(bath), bathGround);  // the dots are gone, the mark is there
+    EXPECT_EQ(CanvasAt(at), 0xFFFF80u);
+    home->GoToComboExit();
+    EXPECT_TRUE(home->MarkCheckBox->isEnabled());
+    EXPECT_EQ(home->markedPlace, -1);
+    EXPECT_EQ(CanvasAt(at), ground);
+}
+
+TEST_F(ControlScreen, MapClickExploresTheFoundSetOnlyWhenTheShowingTabMadeIt) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int york = PlaceNamed("York");
+    const int aberdeen = PlaceNamed("Aberdeen");
+
+    // A search that found nothing: all places.
+    ShowTab(TTwHomeWin::kSearchTab);
+    home->FText0->setText("nowhere at all");
+    home->SearchButton->click();
+    ASSERT_EQ(home->FoundReport->text(), "0 places found");
+    st.withinSet = true;
+    ClickMap(york);
+    EXPECT_EQ(explore.shows, 1);
+    EXPECT_FALSE(st.withinSet);
+    EXPECT_EQ(st.currentPlace, york);
+    EXPECT_EQ(st.arrivalMode, ArrivalMode::Fresh);
+
+    // The timeline's own selection is explored; after a search it is not.
+    home->ShowWindow();
+    ShowTab(TTwHomeWin::kTimeTab);
+    home->TimeScrollBar->triggerAction(QAbstractSlider::SliderToMinimum);  // up to 55 BC
+    ASSERT_EQ(home->DateTo->text(), "55 BC");
+    ClickMap(aberdeen);
+    EXPECT_TRUE(st.withinSet);
+    EXPECT_EQ(st.currentPlace, york);  // the found place nearest Aberdeen
+    home->ShowWindow();
+    ShowTab(TTwHomeWin::kSearchTab);
+    home->FText0->setText("place");
+    home->SearchButton->click();
+    ASSERT_TRUE(FoundSetNonEmpty());
+    ShowTab(TTwHomeWin::kTimeTab);
+    ClickMap(aberdeen);
+    EXPECT_FALSE(st.withinSet);
+    EXPECT_EQ(st.currentPlace, aberdeen);
+
+    // Coming back to the Tour tab after a search brings the tour's set back.
+    home->ShowWindow();
+    ShowTab(TTwHomeWin::kTourTab);
+    home->TourPanelClick(4);  // "Castles"
+    ShowTab(TTwHomeWin::kSearchTab);
+    home->FText0->setText("place");
+    home->SearchButton->click();
+    EXPECT_TRUE(IsFoundPlace(york));
+    ShowTab(TTwHomeWin::kTourTab);
+    EXPECT_FALSE(IsFoundPlace(york));
+    EXPECT_EQ(FoundSetId(), home->tourGeneration);
+    ClickMap(york);
+    EXPECT_TRUE(st.withinSet);
+    EXPECT_EQ(st.currentPlace, PlaceNamed("Edinburgh"));
+    EXPECT_EQ(explore.shows, 4);
+}
+
+TEST_F(ControlScreen, MapClickOnTheSlideshowTabStartsAtTheNearestPlaceOfTheShow) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    shell->Windows.Set(WindowId::ShowWin, &slideshow);
+    int fullScreenLeft = 0;
+    home->leaveViewerFullScreen = [&] { ++fullScreenLeft; };
+    ShowTab(TTwHomeWin::kShowTab);
+    ClickMap(PlaceNamed("York"));
+    // No show was chosen: "Beautiful Britain", whose places are Bath and Edinburgh.
+    EXPECT_EQ(ThePlaceTable().showList.showType, kShowBeautifulBritain);
+    EXPECT_EQ(TheSlideshowState().currentPlace, PlaceNamed("Edinburgh"));
+    EXPECT_EQ(fullScreenLeft, 1);
+    EXPECT_EQ(slideshow.shows, 1);
+    EXPECT_EQ(explore.shows, 0);
+    EXPECT_FALSE(home->isVisible());
+}
+
+TEST_F(ControlScreen, ExploreButtonStartsInTheMiddleOfTheCountry) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    QTest::keyClick(home.get(), Qt::Key_Home);
+    EXPECT_EQ(explore.shows, 1);
+    EXPECT_EQ(st.currentPlace, NearestPlace(1476, 2510, -1));
+    EXPECT_FALSE(home->isVisible());
+}
+
+TEST_F(ControlScreen, StoredOptionsAreRestoredAndReportedForTheShutdown) {
+    registry.CreateKey(Hive::CurrentUser, texts::kSettingsKey);
+    SettingsStore settings(registry, texts::kSettingsKey);
+    settings.WriteStateBit(kMusicOff, true, true);
+    settings.WriteStateBit(kProductText, true, true);
+    settings.WriteStateBit(kUserMusicChosen, true, true);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(home->RadioButton1->isChecked());
+    EXPECT_FALSE(home->RadioButton3->isChecked());
+    EXPECT_FALSE(home->MusicOn->isChecked());
+    EXPECT_TRUE(home->MusicIHaveLoaded->isChecked());
+    home->RadioButton2->click();
+    home->MusicOn->click();
+    const ControlOptions o = shell->Hooks.controlOptions();
+    EXPECT_TRUE(o.scrollingTitles);
+    EXPECT_FALSE(o.productText);
+    EXPECT_FALSE(o.musicOff);
+    EXPECT_TRUE(o.userMusic);
+}
+
+}  // namespace
+}  // namespace tourview
