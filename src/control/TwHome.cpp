@@ -54,11 +54,17 @@ void MiniMapView::paintEvent(QPaintEvent*) {
 }
 
 void MiniMapView::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) emit mouseDown(e->position().toPoint());
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    emit mouseDown(e->position().toPoint());
 }
 
+// A click is a press and a release on the map: the release of a click that ended the
+// intro over it is not one.
 void MiniMapView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (rect().contains(e->position().toPoint())) emit clicked();
 }
 
 // ---- panels of the Tour and Slideshow tabs ----

@@ -52,6 +52,9 @@ class MiniMapView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    bool pressed_ = false;
 };
 
 // A panel of the Tour and Slideshow grids: a picture above one or two caption lines. A

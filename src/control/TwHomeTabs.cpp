@@ -229,6 +229,9 @@ void TTwHomeWin::CreateTimeSheet() {
         auto* date = new QLabel(kBoundaryLabels[k], TimeStrip);
         date->setObjectName(QString("TimeDate%1").arg(k + 1));
         date->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QPalette pal = date->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        date->setPalette(pal);
         TimeDate[static_cast<std::size_t>(k)] = date;
     }
     TimeScrollBox->setWidget(TimeStrip);
