@@ -255,8 +255,13 @@ void TTwHomeWin::CreateGoToSheet() {
     GoToList->setObjectName("GoToList");
     GoToList->setToolTip("Choose place");
     connect(GoToEdit, &QLineEdit::textChanged, this, [this] { GoToComboChange(); });
+    // The edit line shows the list's choice, by click or by keys; the list follows the edit
+    // with its signals blocked.
     connect(GoToList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { GoToEdit->setText(item->text()); });
+    connect(GoToList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item != nullptr) GoToEdit->setText(item->text());
+    });
     connect(GoToList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         GoToEdit->setText(item->text());
         GoButtonClick();
@@ -290,7 +295,6 @@ void TTwHomeWin::FormCreate() {
         FillPlaceNameList(names);
         for (const std::string& name : names)
             GoToList->addItem(QString::fromStdString(name));
-        table.NowYear = ComputeNowYear();
     }
     RedrawMiniMap();
     HomeTabsChange(HomeTabs->currentIndex());

@@ -104,6 +104,11 @@ TEST_F(ControlScreen, GoToMarksAsTheUserTypesAndGoesOnlyToAPlace) {
     EXPECT_EQ(explore.shows, 0);
     EXPECT_TRUE(home->isVisible());
 
+    // Choosing in the list fills the edit line and marks the place.
+    home->GoToList->setCurrentRow(1);
+    EXPECT_EQ(home->GoToEdit->text(), "Bath");
+    EXPECT_EQ(home->markedPlace, PlaceNamed("Bath"));
+
     st.withinSet = true;
     st.arrivalMode = ArrivalMode::Stay;
     home->GoToEdit->setText("york");
@@ -213,6 +218,35 @@ TEST_F(ControlScreen, ExploreButtonStartsInTheMiddleOfTheCountry) {
     EXPECT_EQ(explore.shows, 1);
     EXPECT_EQ(st.currentPlace, NearestPlace(1476, 2510, -1));
     EXPECT_FALSE(home->isVisible());
+}
+
+TEST_F(ControlScreen, MenuAndF1ReachTheWindowsThatExist) {
+    struct Box : test::StubWindow {
+        int modals = 0;
+        MsgResult ShowModal() override {
+            ++modals;
+            return MsgResult::Ok;
+        }
+    } help, about;
+    struct Map : MapLink {
+        int setups = 0;
+        void PrinterSetup() override { ++setups; }
+    } map;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Before the windows exist the items do nothing.
+    home->About->trigger();
+    QTest::keyClick(home->FText0, Qt::Key_F1);
+    home->HomePrintSetup->trigger();
+    shell->Windows.Set(WindowId::HelpWin, &help);
+    shell->Windows.Set(WindowId::AboutBox, &about);
+    home->SetMapLink(&map);
+    QTest::keyClick(home->FText0, Qt::Key_F1);  // the form sees the key first
+    home->HomeHelp->trigger();
+    home->About->trigger();
+    home->HomePrintSetup->trigger();
+    EXPECT_EQ(help.shows, 2);
+    EXPECT_EQ(about.modals, 1);
+    EXPECT_EQ(map.setups, 1);
 }
 
 TEST_F(ControlScreen, StoredOptionsAreRestoredAndReportedForTheShutdown) {
