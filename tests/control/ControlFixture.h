@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -103,7 +104,7 @@ struct ControlFixture : ::testing::Test {
     // Eight places; the coast runs Aberdeen, Dover, Lands End. "Beautiful Britain" has no
     // panorama, Lands End has nothing else.
     std::vector<PlaceDescription> Places() const {
-        return {
+        std::vector<PlaceDescription> places = {
             Place("Aberdeen", 1900, 900, {View(1200, kCoast | kCastles)}),
             Place("Bath", 1700, 4000,
                   {View(3000, kFamousSights, kBeautiful), View(-100, kFamousSights, 0, true)},
@@ -115,7 +116,18 @@ struct ControlFixture : ::testing::Test {
             Place("Lands End", 579, 4598, {View(3000, kCoast, 0, true)}),
             Place("York", 2200, 2800, {View(-3500, 0)}),
         };
+        // Each view its own picture file.
+        int n = 0;
+        for (PlaceDescription& p : places)
+            for (ViewDescription& v : p.views) {
+                char code[16];
+                std::snprintf(code, sizeof code, "AB%02d", n++);
+                v.pictureCode = code;
+            }
+        return places;
     }
+    // The colour of the solid picture written for a view code's number.
+    static QColor PictureColour(int n) { return QColor(20 * n, 200 - 15 * n, 90); }
 
     void WriteData() {
         if (written) return;

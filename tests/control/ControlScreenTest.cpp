@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "ControlFixture.h"
+#include "JpegFixtures.h"
+#include "Pictures.h"
 #include "State.h"
 #include "Texts.h"
 
@@ -247,6 +249,41 @@ TEST_F(ControlScreen, MenuAndF1ReachTheWindowsThatExist) {
     EXPECT_EQ(help.shows, 2);
     EXPECT_EQ(about.modals, 1);
     EXPECT_EQ(map.setups, 1);
+}
+
+TEST_F(ControlScreen, PanelsShowAViewOfTheirTourAndPeriodOnceReadInTheBackground) {
+    ASSERT_NO_FATAL_FAILURE(WriteData());
+    int n = 0;
+    for (const PlaceDescription& p : Places())
+        for (const ViewDescription& v : p.views) {
+            const std::string relative = PicturePathFromCode(v.pictureCode);
+            const QColor c = PictureColour(n++);
+            if (v.panorama) continue;  // panoramas never make a panel's picture
+            dir.Write("data/" + relative,
+                      test::ScrambledSolidJpeg(std::string(FileNameOfPath(relative)), 80, 60,
+                                               static_cast<std::uint8_t>(c.red()),
+                                               static_cast<std::uint8_t>(c.green()),
+                                               static_cast<std::uint8_t>(c.blue())));
+        }
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto colourOf = [](const QLabel* picture) {
+        const QImage image = picture->pixmap().toImage();
+        return image.isNull() ? QColor()
+                              : QColor(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 10 && std::abs(a.green() - b.green()) < 10 &&
+               std::abs(a.blue() - b.blue()) < 10;
+    };
+    // Castles: Aberdeen's and Edinburgh's pictures carry the topic (the middle one is taken);
+    // 1154 to 1485: Aberdeen (1200) and Cambridge (1300).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->TP[4]->Picture->pixmap().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->TimeImage[4]->pixmap().isNull(); }, 5000));
+    EXPECT_TRUE(near(colourOf(home->TP[4]->Picture), PictureColour(7)));
+    EXPECT_TRUE(near(colourOf(home->TimeImage[4]), PictureColour(3)));
+    EXPECT_EQ(home->TimeImage[4]->pixmap().size(), QSize(200, 200));
+    EXPECT_TRUE(home->TP[19]->Picture->pixmap().isNull());  // no view shows a maze
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(ControlScreen, StoredOptionsAreRestoredAndReportedForTheShutdown) {
