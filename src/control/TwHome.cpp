@@ -298,9 +298,13 @@ void TTwHomeWin::FormCreate() {
     }
     RedrawMiniMap();
     HomeTabsChange(HomeTabs->currentIndex());
+    if (table.PlaceCount > 1) StartPanelPictures();
+}
 
-    // The panels' pictures: views of the guide that carry each tour's topic or fall in
-    // each period, read in the background.
+// The panels' pictures: views of the guide that carry each tour's topic or fall in each
+// period, read in the background.
+void TTwHomeWin::StartPanelPictures() {
+    const PlaceTable& table = ThePlaceTable();
     std::vector<FormPictureRequest> requests;
     auto request = [&](int slot, int view, QSize size) {
         if (view < 0) return;

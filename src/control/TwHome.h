@@ -304,6 +304,7 @@ class TTwHomeWin : public Form<QWidget> {
     void LayoutTourSheet(int pageW, int pageH);
     void LayoutShowSheet(int pageW, int pageH);
     bool LoadMiniMap();
+    void StartPanelPictures();
     void DrawDot(QPainter& painter, int place, int diameter);
     void MarkPlace(int place);
     void UncheckMarkBox();
