@@ -211,15 +211,17 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             exploreWin_ = std::make_unique<TTwExplore>(stage_.get());
             startWin_->firstScreen = [this] { ShowFirstScreen(); };
             // The explore screen spins panoramas at the control screen's chosen speed.
-            exploreWin_->panoramaSpinSpeed = homeWin_->PanoramaSpinSpeed();
-            homeWin_->panoramaSpinSpeedChanged = [this](int speed) {
-                if (exploreWin_) exploreWin_->panoramaSpinSpeed = speed;
-            };
+            if (homeWin_) {
+                exploreWin_->panoramaSpinSpeed = homeWin_->PanoramaSpinSpeed();
+                homeWin_->panoramaSpinSpeedChanged = [this](int speed) {
+                    if (exploreWin_) exploreWin_->panoramaSpinSpeed = speed;
+                };
+            }
             return exploreWin_.get();
         case WindowId::MapWin:
             mapWin_ = std::make_unique<TMapWin>(stage_.get(), exploreWin_.get());
             exploreWin_->SetMapLink(mapWin_.get());
-            homeWin_->SetMapLink(mapWin_.get());
+            if (homeWin_) homeWin_->SetMapLink(mapWin_.get());
             return mapWin_.get();
         case WindowId::MapKey:
             mapKey_ = std::make_unique<TMapKey>(stage_.get(), exploreWin_.get());
@@ -237,10 +239,12 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             panoViewWin_ = std::make_unique<TPanoViewWin>(
                 stage_.get(), QSize(shell_->env.screenWidth, shell_->env.screenHeight),
                 shell_->env.wideScreen, shell_->Settings);
-            homeWin_->leaveViewerFullScreen = [this] {
-                if (panoViewWin_ && panoViewWin_->ViewFullScreen->isChecked())
-                    panoViewWin_->FullScreen1Click();
-            };
+            if (homeWin_) {
+                homeWin_->leaveViewerFullScreen = [this] {
+                    if (panoViewWin_ && panoViewWin_->ViewFullScreen->isChecked())
+                        panoViewWin_->FullScreen1Click();
+                };
+            }
             if (exploreWin_) {
                 panoViewWin_->SetExploreLink(exploreWin_.get());
                 exploreWin_->SetViewer(panoViewWin_.get());
