@@ -896,11 +896,13 @@ bool TTwHomeWin::eventFilter(QObject* watched, QEvent* e) {
                                              : QAbstractSlider::SliderPageStepAdd);
             return true;
         }
-        if (watched == TabToDummy) {
+        // The grids' focus holders take every key but the ones that move the focus on.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (watched == TabToDummy && !tab) {
             TabToDummyKeyDown(key->key());
             return true;
         }
-        if (watched == TabToDummy2) {
+        if (watched == TabToDummy2 && !tab) {
             TabToDummy2KeyDown(key->key());
             return true;
         }

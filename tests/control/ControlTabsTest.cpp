@@ -171,6 +171,24 @@ TEST_F(ControlTabs, TourKeysMoveWithinTheGrid) {
     }
 }
 
+TEST_F(ControlTabs, TabLeavesTheGridsAndBringsTheChoiceBack) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
+    ShowTab(TTwHomeWin::kTourTab);
+    home->TourPanelClick(9);
+    ASSERT_TRUE(home->TabToDummy->hasFocus());
+    QTest::keyClick(home->TabToDummy, Qt::Key_Tab);
+    EXPECT_FALSE(home->TabToDummy->hasFocus());
+    EXPECT_EQ(home->selectedTour, 9);
+
+    // Coming back into the grid with the Tab key runs the chosen tour again.
+    home->setFocus();
+    const int id = FoundSetId();
+    home->TabToDummy->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(FoundSetId(), id + 1);
+    EXPECT_EQ(home->tourGeneration, FoundSetId());
+}
+
 TEST_F(ControlTabs, CoastTourOrdersTheSetAlongTheCoastAndOthersDoNot) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ShowTab(TTwHomeWin::kTourTab);
