@@ -46,8 +46,6 @@ void FormPictures::Start(std::vector<FormPictureRequest> requests) {
                 this, [this, slot = r.slot, image = std::move(image)] { deliver_(slot, image); },
                 Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(
-            this, [this] { finished_ = true; }, Qt::QueuedConnection);
     });
 }
 

@@ -34,13 +34,10 @@ class FormPictures : public QObject {
 
     // Starts reading; a second call while the first still runs is ignored.
     void Start(std::vector<FormPictureRequest> requests);
-    // Waits until every picture has been read and delivered (tests).
-    bool Finished() const { return finished_; }
 
   private:
     std::function<void(int, const QImage&)> deliver_;
     std::atomic<bool> cancel_{false};
-    std::atomic<bool> finished_{false};
     bool started_ = false;
     std::thread worker_;
 };

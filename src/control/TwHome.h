@@ -328,7 +328,6 @@ class TTwHomeWin : public Form<QWidget> {
     int currentSheet_ = -1;
     bool painted_ = false;
     bool goToHasFocus_ = false;
-    bool markWasChecked_ = false;
     std::unique_ptr<FormPictures> pictures_;
 };
 
