@@ -130,17 +130,26 @@ void ChoicePanel::changeEvent(QEvent* e) {
         Caption->setPalette(pal);
         Picture->setVisible(isEnabled());
     }
+    if (e->type() == QEvent::FontChange) LayoutParts();
     QFrame::changeEvent(e);
 }
 
 void ChoicePanel::resizeEvent(QResizeEvent* e) {
-    const int lines = std::max(1, static_cast<int>(Caption->text().count('\n')) + 1);
-    const int captionH = lines * Caption->fontMetrics().height() + 2;
+    LayoutParts();
+    QFrame::resizeEvent(e);
+}
+
+void ChoicePanel::LayoutParts() {
     const int m = lineWidth() + 2;
+    // One or two lines, as the name needs at this width.
+    const int captionH = fontMetrics()
+                             .boundingRect(QRect(0, 0, width() - 2 * m, 1000),
+                                           Qt::AlignCenter | Qt::TextWordWrap, Caption->text())
+                             .height() +
+                         2;
     Picture->setGeometry(m, m, width() - 2 * m, std::max(0, height() - 2 * m - captionH));
     Caption->setGeometry(m, height() - m - captionH, width() - 2 * m, captionH);
     ShowPicture();
-    QFrame::resizeEvent(e);
 }
 
 // ---- creation ----

@@ -79,6 +79,7 @@ class ChoicePanel : public QFrame {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void LayoutParts();
     void ShowPicture();
     bool selected_ = false;
     QImage image_;
