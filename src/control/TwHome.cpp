@@ -180,12 +180,15 @@ TTwHomeWin::TTwHomeWin(Stage* stage) : Form<QWidget>(nullptr) {
     };
 
     CreateControls();
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
     FormCreate();
 }
 
 TTwHomeWin::~TTwHomeWin() {
+    // The controls go after this destructor, and their focus with them: nothing of this
+    // screen may hear of it.
+    disconnect(focusWatch_);
     pictures_.reset();  // no picture arrives for a screen that is gone
 }
 

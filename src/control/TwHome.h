@@ -330,6 +330,7 @@ class TTwHomeWin : public Form<QWidget> {
     bool painted_ = false;
     bool goToHasFocus_ = false;
     std::unique_ptr<FormPictures> pictures_;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace tourview
