@@ -1,6 +1,8 @@
 // The Search, Timeline, Tour and Slideshow tabs of the control screen.
 #include <QMenu>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ControlFixture.h"
@@ -313,10 +315,22 @@ TEST_F(ControlTabs, FailedMusicCopyShowsTheDestinationAndKeepsTheChoice) {
     home->chooseMusicFile = [&](const QString&) {
         return QString::fromStdString(dir.File("music/tune.mid"));
     };
-    // Something that is not a file stands where the copy must go.
+    // A read-only music folder, holding the music loaded before. Root writes there all the
+    // same, so for root something that is not a file stands where the copy must go.
     const std::string userMusic = dir.File("data/000/UserMusic.mid");
-    std::filesystem::create_directories(userMusic);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::filesystem::create_directories(userMusic);
+    } else {
+        dir.Write("data/000/UserMusic.mid", "MThd earlier");
+        std::filesystem::permissions(dir.File("data/000"), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+    }
     home->LoadNewMusicFile->trigger();
+    if (!root) {
+        std::filesystem::permissions(dir.File("data/000"), std::filesystem::perms::owner_all);
+        EXPECT_EQ(dir.Read("data/000/UserMusic.mid"), "MThd earlier");
+    }
     EXPECT_EQ(boxes.Lines(), std::vector<std::string>{
                                  std::string(texts::kErrorCaption) +
                                  ": Error: failed to copy music file to destination " + userMusic +
