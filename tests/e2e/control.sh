@@ -3,6 +3,7 @@
 # user types a place name into the Go To box and presses Enter; the explore screen must
 # show that place as it does when the program is sent there by "StartHere.txt".
 # usage: control.sh TOURVIEW TOURTOOL BRITAIN_SOURCES CACHE_DIR
+# With KEEP_E2E=DIR set, the screen shots are copied there at the end.
 set -uo pipefail
 tourview=$1
 tourtool=$2
