@@ -169,25 +169,19 @@ void TourviewApp::WireHooks() {
     };
 }
 
-// The first screen after the intro: the explore screen, at the place "StartHere.txt" names
-// (once) or at place 0; the control screen when there is no table to explore.
+// The first screen after the intro: the explore screen at place 0 for a table of one place,
+// otherwise the control screen (which sends the user to the place "StartHere.txt" names).
 void TourviewApp::ShowFirstScreen() {
     PlaceTable& table = ThePlaceTable();
-    if (!exploreWin_ || !exploreWin_->layoutDone || table.PlaceCount <= 0) {
-        if (homeWin_) homeWin_->ShowWindow();
+    if (table.PlaceCount == 1 && exploreWin_ && exploreWin_->layoutDone) {
+        ExploreState& state = TheExploreState();
+        state.currentPlace = 0;
+        state.arrivalMode = ArrivalMode::Fresh;
+        state.withinSet = false;
+        exploreWin_->ShowWindow();
         return;
     }
-    int place = 0;
-    if (table.PlaceCount > 1 && table.StartHere) {
-        const int named = table.FindPlaceByName(*table.StartHere);
-        if (named >= 0) place = named;
-        table.StartHere.reset();
-    }
-    ExploreState& state = TheExploreState();
-    state.currentPlace = place;
-    state.arrivalMode = ArrivalMode::Fresh;
-    state.withinSet = false;
-    exploreWin_->ShowWindow();
+    if (homeWin_) homeWin_->ShowWindow();
 }
 
 // The engine loads through the program's decoder and draws on the screen; the quality
@@ -217,10 +211,18 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
         case WindowId::Explore:
             exploreWin_ = std::make_unique<TTwExplore>(stage_.get());
             startWin_->firstScreen = [this] { ShowFirstScreen(); };
+            // The explore screen spins panoramas at the control screen's chosen speed.
+            if (homeWin_) {
+                exploreWin_->panoramaSpinSpeed = homeWin_->PanoramaSpinSpeed();
+                homeWin_->panoramaSpinSpeedChanged = [this](int speed) {
+                    if (exploreWin_) exploreWin_->panoramaSpinSpeed = speed;
+                };
+            }
             return exploreWin_.get();
         case WindowId::MapWin:
             mapWin_ = std::make_unique<TMapWin>(stage_.get(), exploreWin_.get());
             exploreWin_->SetMapLink(mapWin_.get());
+            if (homeWin_) homeWin_->SetMapLink(mapWin_.get());
             return mapWin_.get();
         case WindowId::MapKey:
             mapKey_ = std::make_unique<TMapKey>(stage_.get(), exploreWin_.get());
@@ -238,6 +240,12 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             panoViewWin_ = std::make_unique<TPanoViewWin>(
                 stage_.get(), QSize(shell_->env.screenWidth, shell_->env.screenHeight),
                 shell_->env.wideScreen, shell_->Settings);
+            if (homeWin_) {
+                homeWin_->leaveViewerFullScreen = [this] {
+                    if (panoViewWin_ && panoViewWin_->ViewFullScreen->isChecked())
+                        panoViewWin_->FullScreen1Click();
+                };
+            }
             if (exploreWin_) {
                 panoViewWin_->SetExploreLink(exploreWin_.get());
                 exploreWin_->SetViewer(panoViewWin_.get());

@@ -28,6 +28,8 @@ cat > "$work/src/three/places/1-three.jsonl" <<'PLACES'
 PLACES
 "$tourtool" build-data "$work/src/three" "$work/data" --cache - > /dev/null ||
   { echo "FAILED: data"; exit 1; }
+# The control screen sends the program on to Bristol at once.
+printf 'Bristol' > "$work/data/StartHere.txt"
 
 shot() { import -window root "$work/$1.png"; }
 # Pixels that differ between two screen shots.
@@ -47,6 +49,8 @@ for _ in $(seq 60); do
   shot start
   [ "$(pixel start $cx $cy)" != "0,40,64" ] && [ "$(pixel start $cx $cy)" != "0,0,0" ] && break
 done
+sleep 1
+shot start  # past the control screen's moment
 check "program running" kill -0 $app
 check "the map covers the picture area on arrival" \
   bash -c "[ '$(pixel start $cx $cy)' != '0,40,64' ]"

@@ -1,5 +1,5 @@
-// The first screen of the real program: the explore screen after the intro when the table
-// has places to explore.
+// The first screen of the real program: the control screen for a table of several places
+// (which goes on to the place "StartHere.txt" names), the explore screen for one place.
 #include "Application.h"
 #include "ExploreFixture.h"
 #include "MapFixtures.h"
@@ -71,8 +71,11 @@ TEST_F(FirstScreen, StartHereNamesThePlaceTheExploreScreenOpensAt) {
     ASSERT_NO_FATAL_FAILURE(WriteTable({"Bath", "Wells", "York"}));
     dir.Write("data/StartHere.txt", "Wells");
     auto app = StartAndEndIntro();
-    ASSERT_TRUE(app->ExploreWin()->isVisible());
+    // The control screen puts the name into its Go To box and presses Go once painted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ExploreWin()->isVisible(); }, 5000));
     EXPECT_EQ(app->GetStage()->CurrentPage(), app->ExploreWin());
+    EXPECT_FALSE(app->HomeWin()->isVisible());
+    EXPECT_EQ(app->HomeWin()->GoToEdit->text(), "Wells");
     const ExploreState& st = TheExploreState();
     EXPECT_EQ(st.currentPlace, ThePlaceTable().FindPlaceByName("Wells,"));
     EXPECT_NE(st.currentPlace, 0);

@@ -66,7 +66,7 @@ struct StartupGui : ::testing::Test {
     }
 };
 
-TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheExploreScreen) {
+TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScreen) {
     struct Case {
         QSize screen;
         QRect startWin;  // relative to the stage
@@ -92,19 +92,18 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheExploreScree
         QTest::mouseClick(app->StartWin(), Qt::LeftButton);
         EXPECT_TRUE(app->Shell().IntroDone);
         EXPECT_FALSE(app->StartWin()->isVisible());
-        // Until the control screen can send the user somewhere, the program opens on the
-        // explore screen at place 0 (no "StartHere.txt").
-        EXPECT_TRUE(app->ExploreWin()->isVisible());
-        EXPECT_EQ(app->GetStage()->CurrentPage(), app->ExploreWin());
-        EXPECT_EQ(TheExploreState().currentPlace, 0);
+        // A table of more than one place opens on the control screen.
+        EXPECT_TRUE(app->HomeWin()->isVisible());
+        EXPECT_FALSE(app->ExploreWin()->isVisible());
+        EXPECT_EQ(app->GetStage()->CurrentPage(), app->HomeWin());
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(ThePlaceTable().PlaceCount, 2);
 
         // Exit: no exit credits yet, so the shutdown follows and saves the options.
-        app->HomeWin()->Options.scrollingTitles = true;
-        app->ExploreWin()->CloseBtn->click();
+        app->HomeWin()->RadioButton2->click();  // "Scrolling titles"
+        app->HomeWin()->CloseBtn->click();
         EXPECT_TRUE(app->Shell().Quitting);
-        EXPECT_FALSE(app->ExploreWin()->isVisible());
+        EXPECT_FALSE(app->HomeWin()->isVisible());
         EXPECT_TRUE(SettingsStore(registry, texts::kSettingsKey).ReadStateBit(kScrollingTitles));
         EXPECT_EQ(ThePlaceTable().PlaceCount, 0);  // released by the shutdown
     }
@@ -115,6 +114,7 @@ TEST_F(StartupGui, ClosingTheWindowOnTheExploreScreenExitsAsItsExitButtonDoes) {
     ASSERT_TRUE(app->Start());
     ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
     QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    QTest::keyClick(app->HomeWin(), Qt::Key_Home);
     ASSERT_TRUE(app->ExploreWin()->isVisible());
     app->GetStage()->close();
     ASSERT_TRUE(WaitFor([&] { return app->Shell().Quitting; }));
@@ -127,6 +127,8 @@ TEST_F(StartupGui, HomeGoesToTheControlScreenAndBackToTheSamePlace) {
     ASSERT_TRUE(app->Start());
     ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
     QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    ASSERT_TRUE(app->HomeWin()->isVisible());
+    QTest::keyClick(app->HomeWin(), Qt::Key_Home);
     ASSERT_TRUE(app->ExploreWin()->isVisible());
     app->ExploreWin()->GoToPlace(1, true);
 

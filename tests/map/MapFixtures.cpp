@@ -120,6 +120,15 @@ bool WriteMapFolder(const std::string& folder, const std::vector<PlaceDescriptio
         error = "cannot write the London pictures";
         return false;
     }
+    dg::IndexedImage mini = dg::RenderMiniMap(source, dg::kMini600Width, dg::kMini600Height);
+    dg::ScrambleMapPixels(mini, keystream::kMiniMapTag600);
+    dg::IndexedImage large = dg::RenderMiniMap(source, dg::kMiniLargeWidth, dg::kMiniLargeHeight);
+    dg::ScrambleMapPixels(large, keystream::kMiniMapTagLarge);
+    if (!WriteFileAtomically(folder + "/mimimi.bmp", dg::EncodeBmp8(mini)) ||
+        !WriteFileAtomically(folder + "/mimi.bmp", dg::EncodeBmp8(large))) {
+        error = "cannot write the mini maps";
+        return false;
+    }
     return true;
 }
 

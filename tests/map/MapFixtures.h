@@ -35,7 +35,8 @@ inline constexpr char kFixtureLongName[] =
 // London (two with a panorama).
 std::vector<PlaceDescription> FixturePlaces();
 
-// Writes BTab.dat, 000/CRR.bmp for every tile, MiniLon.bmp and LonImage.bmp into folder.
+// Writes BTab.dat, 000/CRR.bmp for every tile, MiniLon.bmp, LonImage.bmp and the two mini
+// maps (mimimi.bmp, mimi.bmp) into folder.
 // False with a reason.
 bool WriteMapFolder(const std::string& folder, const std::vector<PlaceDescription>& places,
                     std::string& error);
