@@ -12,22 +12,11 @@ cache=$4
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; [ -n "${KEEP_E2E:-}" ] && cp "$work"/*.png "$KEEP_E2E"/; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work/runtime TOURVIEW_MESSAGE_BOXES=print
-export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/lib.sh"
+e2e_environment
 "$tourtool" build-data "$sources" "$work/data" --cache "$cache" > /dev/null ||
   { echo "FAILED: data"; exit 1; }
 
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-shot() { import -window root "$work/$1.png"; }
-differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
-pixel() {
-  convert "$work/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
 # The windowed 800x600 stage is centred on the 1280x1024 screen.
 ox=240 oy=212
 # Starts the program and waits until the intro has given way to a screen whose mini map
@@ -75,5 +64,4 @@ check "and not where it goes for Bath ($(differ typed Bath) pixels)" \
   test "$(differ typed Bath)" -gt 100000
 check "no message boxes" test ! -s "$work/err"
 
-echo "control.sh: $passed passed, $failed failed"
-[ $failed -eq 0 ]
+e2e_report "control.sh"

@@ -31,13 +31,6 @@ PLACES
 # The control screen sends the program on to Bristol at once.
 printf 'Bristol' > "$work/data/StartHere.txt"
 
-shot() { import -window root "$work/$1.png"; }
-# Pixels that differ between two screen shots.
-differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
-# The colour of the screen pixel at x,y as r,g,b.
-pixel() {
-  convert "$work/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
 keys() { xdotool key --clearmodifiers "$@"; }
 
 "$tourview" --data "$work/data" --screen 800x600 2> "$work/err" &

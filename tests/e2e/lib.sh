@@ -33,3 +33,12 @@ e2e_report() {  # e2e_report NAME
   fi
   [ "$failed" -eq 0 ]
 }
+
+# Screen shots of the whole X screen, compared and read back.
+shot() { import -window root "$work/$1.png"; }
+# Pixels that differ between two screen shots.
+differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
+# The colour of the screen pixel at x,y as r,g,b.
+pixel() {
+  convert "$work/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
