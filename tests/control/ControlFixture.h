@@ -142,9 +142,9 @@ struct ControlFixture : ::testing::Test {
         written = true;
     }
 
-    // Creates the screen (which loads the table) and shows it.
-    void Open(QSize screen = {800, 600}) {
-        ASSERT_NO_FATAL_FAILURE(WriteData());
+    // The shell of a machine with that screen, the stage, and the screen on it (whose
+    // creation loads the table).
+    void CreateScreen(QSize screen) {
         facts.screen = {screen.width(), screen.height(), 32};
         ShellServices services;
         services.facts = &facts;
@@ -155,6 +155,12 @@ struct ControlFixture : ::testing::Test {
         InstallShell(shell.get());
         stage = std::make_unique<Stage>(screen, true);
         home = std::make_unique<TTwHomeWin>(stage.get());
+    }
+
+    // Creates the screen and shows it.
+    void Open(QSize screen = {800, 600}) {
+        ASSERT_NO_FATAL_FAILURE(WriteData());
+        CreateScreen(screen);
         shell->Windows.Set(WindowId::HomeWin, home.get());
         shell->Windows.Set(WindowId::Explore, &explore);
         ASSERT_FALSE(shell->Quitting) << ::testing::PrintToString(boxes.Lines());

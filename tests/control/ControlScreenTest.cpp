@@ -70,16 +70,7 @@ TEST_F(ControlScreen, LayoutFollowsTheScreenAndPicksTheMiniMapForIt) {
 TEST_F(ControlScreen, MissingMiniMapEndsStartUpWithTheDataMessage) {
     ASSERT_NO_FATAL_FAILURE(WriteData());
     std::filesystem::remove(dir.File("data/mimimi.bmp"));
-    facts.screen = {800, 600, 32};
-    ShellServices services;
-    services.facts = &facts;
-    services.registry = &registry;
-    services.programPath = dir.File("tourview");
-    services.dataFolder = dir.File("data");
-    shell = std::make_unique<AppShell>(services);
-    InstallShell(shell.get());
-    stage = std::make_unique<Stage>(QSize(800, 600), true);
-    home = std::make_unique<TTwHomeWin>(stage.get());
+    CreateScreen({800, 600});
     EXPECT_TRUE(shell->Quitting);
     EXPECT_EQ(boxes.Lines(), std::vector<std::string>{std::string(texts::kErrorCaption) + ": " +
                                                       texts::kCannotReadData});
