@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <functional>
 
 #include "CaptionText.h"
 #include "Datatables.h"
@@ -317,8 +318,8 @@ void TTwExplore::CreateControls() {
     PanoControlLabel = new QLabel("Panorama controls", PanoControlPanel);
     PanoControlLabel->setStyleSheet("color: white;");
     auto viewerDo = [this](void (TPanoViewWin::*command)()) {
-        return [this, command] {
-            if (viewer_ != nullptr) (viewer_->*command)();
+        return [this, run = std::mem_fn(command)] {
+            if (viewer_ != nullptr) run(viewer_);
         };
     };
     connect(FullScreenButton, &QToolButton::clicked, this,
