@@ -28,6 +28,8 @@ struct MapPaintTest : ::testing::Test {
     // One data folder and its tiles for the whole suite: they are only read.
     static void SetUpTestSuite() {
         dir = new test::TempDir;
+        // Its own lock folder: other test programs take the instance lock meanwhile.
+        ::setenv("XDG_RUNTIME_DIR", dir->Path().c_str(), 1);
         std::string error;
         ASSERT_TRUE(test::WriteMapFolder(dir->File("data"), test::FixturePlaces(), error)) << error;
         test::FakeSystemFacts facts;

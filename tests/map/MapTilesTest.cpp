@@ -2,6 +2,7 @@
 // rule the data builder scrambles them with, the low-memory tile window and the start-up
 // check of the tiles.
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -121,6 +122,8 @@ struct ShellFixture : ::testing::Test {
     std::string data;
 
     void SetUp() override {
+        // Its own lock folder: other test programs take the instance lock meanwhile.
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         data = dir.File("data");
         std::filesystem::create_directories(data + "/000");
         ShellServices s;

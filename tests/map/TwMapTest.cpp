@@ -100,6 +100,8 @@ struct MapWindowsTest : ::testing::Test {
         shell->RunSecondStage();
         stage->show();
     }
+    // Its own lock folder: other test programs take the instance lock meanwhile.
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1); }
     void TearDown() override {
         stage.reset();
         ThePlaceTable().ReleasePlaceTable();
