@@ -130,6 +130,8 @@ void TTwStartWin::hideEvent(QHideEvent* event) {
 void TTwStartWin::FormHide() {
     StartAnimTimer.stop();
     InitTimer.stop();
+    JingleEndTimer.stop();
+    JinglePlayer.Close();  // a shutdown during the intro silences the tune
     setEnabled(false);
     if (!Shell().Quitting) SetApplicationHints(true);
 }

@@ -161,6 +161,7 @@ bool TMusicPlayer::Open() {
     error_ = MusicError::None;
     open_ = true;
     positionMs_ = 0;
+    SharedSynth();  // a large SoundFont loads now rather than delaying the first note
     if (notify) Notify(MusicNotifyValue::Successful);
     return true;
 }

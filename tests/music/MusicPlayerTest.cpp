@@ -151,7 +151,7 @@ TEST_F(MusicPlayerTest, APiecePlaysToItsOwnEndAndAReplayStartsFromTheBeginning) 
     }
 }
 
-TEST_F(MusicPlayerTest, StopNotifiesAndTheNextPlayGoesOnFromThere) {
+TEST_F(MusicPlayerTest, StopNotifiesAndTheNextPlayGoesOnFromWhereItStopped) {
     SetMusicOutput({"file", dir.File("stop.wav")});
     player.SetNotify(false);
     ASSERT_TRUE(player.Open());
@@ -174,6 +174,13 @@ TEST_F(MusicPlayerTest, StopNotifiesAndTheNextPlayGoesOnFromThere) {
     EXPECT_NEAR(notes.times[2] - resumed, 2000 - 600, 300);
     EXPECT_EQ(notes.values[2], MusicNotifyValue::Successful);
     player.Close();
+    ReleaseMusic();
+    // Heard: the first note once; the rest of the piece, played after the stop, is silent.
+    Wav out;
+    ASSERT_TRUE(out.Read(dir.Read("stop.wav")));
+    const double note = out.Onset(0);
+    ASSERT_GE(note, 0);
+    EXPECT_LT(out.Onset(note + 1.0), 0) << "the play after the stop began again";
 }
 
 TEST_F(MusicPlayerTest, AFileThatIsNotMusicFailsToOpenWithTheError) {
