@@ -1,5 +1,6 @@
 #include "MusicPlayer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <unistd.h>
@@ -30,7 +31,10 @@ constexpr const char* kSoundFonts[] = {
 constexpr const char* kDrivers[] = {"pipewire", "pulseaudio", "alsa"};
 
 void QuietLog(int, const char*, void*) {}
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// Drivers that do not work complain on standard error while they are probed, the synthesiser
+// and the sound library beneath the ALSA driver alike; a machine without sound is no error.
 void SetSynthLogging(bool on) {
     for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
         if (on && level == FLUID_ERR) {
@@ -38,6 +42,13 @@ void SetSynthLogging(bool on) {
         } else {
             fluid_set_log_function(level, QuietLog, nullptr);
         }
+    }
+    // The sound library comes with the synthesiser; looked up so as not to link it.
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetAlsaHandler = int (*)(AlsaHandler);
+    if (auto set =
+            reinterpret_cast<SetAlsaHandler>(::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))) {
+        set(on ? nullptr : QuietAlsaError);
     }
 }
 
