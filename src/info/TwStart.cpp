@@ -48,7 +48,15 @@ void TTwStartWin::FormShow() {
         shell.FatalError(texts::kCannotReadData);
         return;
     }
-    JingleEndTimer.start(kJingleLengthMs);
+    // Until the second stage installs the real handler, the tune's end only waits for it.
+    JinglePlayer.OnNotify = [this] { tuneEndedEarly_ = true; };
+    JinglePlayer.SetNotify(false);
+    JinglePlayer.FileName = shell.DataPath("000/J0.dat");
+    if (JinglePlayer.Open()) {
+        JinglePlayer.Play();
+    } else {
+        JingleEndTimer.start(kJingleLengthMs);  // its error has been shown; the intro goes on
+    }
     if (shell.Quitting) return;
     StartAnimTimer.start(12000);
     InitTimer.start(100);
@@ -61,7 +69,10 @@ void TTwStartWin::InitTimerTimer() {
     if (shell.Quitting) return;
     shell.RunSecondStage();
     if (shell.Quitting) return;
+    JinglePlayer.SetNotify(true);  // a stop by a click notifies as well
+    JinglePlayer.OnNotify = [this] { JinglePlayerNotify(); };
     clicksActive_ = true;
+    if (tuneEndedEarly_) JinglePlayerNotify();
 }
 
 void TTwStartWin::StartAnimTimerTimer() {
@@ -77,18 +88,23 @@ void TTwStartWin::mousePressEvent(QMouseEvent* event) {
 
 void TTwStartWin::FormClick() {
     Shell().IntroDone = true;
-    JingleEndTimer.stop();  // stopping the tune notifies, which ends the intro
+    JingleEndTimer.stop();
+    if (JinglePlayer.IsOpen()) JinglePlayer.Stop();
+    // The stop's notifications come later; the click ends the intro now.
     JinglePlayerNotify();
 }
 
 void TTwStartWin::JinglePlayerNotify() {
     if (!clicksActive_) {
-        // The tune ended before the second stage ran: end the intro as soon as it has.
-        JingleEndTimer.start(50);
+        tuneEndedEarly_ = true;  // the second stage ends the intro once it has run
         return;
     }
+    // Later notifications (a stopped play and the stop each send one) find it over.
+    if (introEnded_) return;
+    introEnded_ = true;
     AppShell& shell = Shell();
     shell.IntroDone = true;
+    JinglePlayer.Close();
     if (!shell.Quitting) ShowFirstScreen();
     hide();
     if (AppWindow* title = shell.Windows.Get(WindowId::AnimWin)) title->HideWindow();
@@ -114,6 +130,8 @@ void TTwStartWin::hideEvent(QHideEvent* event) {
 void TTwStartWin::FormHide() {
     StartAnimTimer.stop();
     InitTimer.stop();
+    JingleEndTimer.stop();
+    JinglePlayer.Close();  // a shutdown during the intro silences the tune
     setEnabled(false);
     if (!Shell().Quitting) SetApplicationHints(true);
 }

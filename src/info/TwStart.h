@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Form.h"
+#include "MusicPlayer.h"
 
 namespace tourview {
 
@@ -25,9 +26,11 @@ class TTwStartWin : public Form<QWidget> {
     // Shows the screen the program opens on; without it, the control screen.
     std::function<void()> firstScreen;
 
+    TMusicPlayer JinglePlayer;
     QTimer StartAnimTimer;
     QTimer InitTimer;
-    // Stands in for the tune's end notification until the MIDI player is built.
+    // Stands in for the tune's end when the tune cannot be played: the intro then lasts
+    // as long as a short tune would.
     QTimer JingleEndTimer;
     static constexpr int kJingleLengthMs = 3000;
 
@@ -45,7 +48,9 @@ class TTwStartWin : public Form<QWidget> {
     void JinglePlayerNotify();
     void FormHide();
 
-    bool clicksActive_ = false;  // set by the second stage
+    bool clicksActive_ = false;    // set by the second stage
+    bool tuneEndedEarly_ = false;  // the tune ended before the second stage ran
+    bool introEnded_ = false;
 };
 
 }  // namespace tourview

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ExploreFixture.h"
 #include "MapFixtures.h"
+#include "MusicPlayer.h"
 #include "Panoviewer.h"
 #include "State.h"
 #include "TwHome.h"
@@ -20,7 +21,9 @@ struct FirstScreen : ::testing::Test {
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         TheExploreState() = ExploreState{};
-        dir.Write("data/000/J0.dat", "MThd");
+        // A tune longer than any test waits, played silently.
+        dir.Write("data/000/J0.dat", test::SilentTune(60));
+        SetMusicOutput({"none", ""});
     }
     void TearDown() override {
         TheExploreState() = ExploreState{};

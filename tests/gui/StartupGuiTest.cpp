@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "Datatables.h"
 #include "MapFixtures.h"
+#include "MusicPlayer.h"
 #include "PlaceTableWriter.h"
 #include "Stage.h"
 #include "State.h"
@@ -30,7 +31,9 @@ struct StartupGui : ::testing::Test {
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         ::unsetenv("TOURVIEW_MESSAGE_BOXES");
-        dir.Write("data/000/J0.dat", "MThd");
+        // A tune longer than any test waits, played silently.
+        dir.Write("data/000/J0.dat", test::SilentTune(60));
+        SetMusicOutput({"none", ""});
         std::vector<PlaceDescription> places;
         for (const char* name : {"Bath", "York"}) {
             PlaceDescription place;
@@ -174,6 +177,40 @@ TEST_F(StartupGui, MissingTuneEndsStartUpWithTheDataMessage) {
                                                       texts::kCannotReadData});
     EXPECT_TRUE(app->Shell().IntroDone);
     EXPECT_FALSE(app->HomeWin()->isVisible());
+}
+
+TEST_F(StartupGui, TheIntroEndsAtTheEndOfTheTuneOrWithoutOne) {
+    const std::string tunePath = dir.File("data") + "/000/J0.dat";
+    const struct {
+        const char* what;
+        std::string tune;
+        int endsAfterMs;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"a tune of two seconds", test::SilentTune(2), 2000, {}},
+        // The error is shown and the intro goes on, as long as a short tune would last.
+        {"not music",
+         "MThd",
+         TTwStartWin::kJingleLengthMs,
+         {std::string(texts::kApplicationTitle) + ": The music file \"" + tunePath +
+          "\" is not a MIDI file."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("data/000/J0.dat", c.tune);
+        boxes.boxes.clear();
+        auto app = MakeApp({800, 600});
+        ASSERT_TRUE(app->Start());
+        QElapsedTimer shown;
+        shown.start();
+        ASSERT_TRUE(WaitFor([&] { return app->Shell().IntroDone; }));
+        EXPECT_GT(shown.elapsed(), c.endsAfterMs - 300);
+        EXPECT_LT(shown.elapsed(), c.endsAfterMs + 1500);
+        EXPECT_FALSE(app->StartWin()->isVisible());
+        EXPECT_TRUE(app->HomeWin()->isVisible());
+        EXPECT_EQ(boxes.Lines(), c.boxes);
+        app->Shell().Shutdown();
+    }
 }
 
 TEST_F(StartupGui, TooSmallScreenStopsBeforeAnyWindowIsShown) {

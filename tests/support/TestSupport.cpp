@@ -59,4 +59,19 @@ std::vector<std::string> MessageBoxRecorder::Lines() const {
     return lines;
 }
 
+std::string SilentTune(int seconds) {
+    // 480 ticks a quarter at the default 120 beats a minute: 960 ticks a second, so the
+    // end of the track comes after one delta of at most three 7-bit groups.
+    const std::uint32_t ticks = static_cast<std::uint32_t>(seconds) * 960;
+    std::string track;
+    track += static_cast<char>(0x80 | ((ticks >> 14) & 0x7F));
+    track += static_cast<char>(0x80 | ((ticks >> 7) & 0x7F));
+    track += static_cast<char>(ticks & 0x7F);
+    track += "\xFF\x2F";
+    track += '\0';
+    std::string file("MThd\0\0\0\6\0\0\0\1\x01\xE0MTrk\0\0\0", 21);
+    file += static_cast<char>(track.size());
+    return file + track;
+}
+
 }  // namespace tourview::test

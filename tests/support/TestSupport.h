@@ -61,4 +61,8 @@ class MessageBoxRecorder {
     BeepHandler previousBeep_;
 };
 
+// A well-formed Standard MIDI File that plays nothing for `seconds` (at most 4 minutes):
+// a tune for tests that need one but no sound.
+std::string SilentTune(int seconds);
+
 }  // namespace tourview::test
