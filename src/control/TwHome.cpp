@@ -380,6 +380,14 @@ ControlOptions TTwHomeWin::CurrentOptions() const {
 
 // ---- layout ----
 
+// The bold, larger font of the "click map" prompts under each tab.
+QFont TTwHomeWin::PromptFont() const {
+    QFont big = font();
+    big.setBold(true);
+    big.setPixelSize(font().pixelSize() * 4 / 3);
+    return big;
+}
+
 void TTwHomeWin::LayoutControlScreen() {
     const Environment& env = Shell().env;
     const int W = env.screenWidth;
@@ -482,10 +490,7 @@ void TTwHomeWin::LayoutGoToSheet(int pw, int ph) {
     int y = g14;
     MarkCheckBox->setGeometry(mx, y, pw - 2 * mx, rowH);
     y += rowH + g14;
-    QFont big = font();
-    big.setBold(true);
-    big.setPixelSize(font().pixelSize() * 4 / 3);
-    ClickMapLabel->setFont(big);
+    ClickMapLabel->setFont(PromptFont());
     ClickMapLabel->setGeometry(mx, y, pw - 2 * mx, rowH);
     y += rowH + g14;
     EnterNameLabel->setGeometry(mx, y, pw - 2 * mx, rowH);

@@ -299,6 +299,7 @@ class TTwHomeWin : public Form<QWidget> {
     void CreateShowSheet();
     void FormCreate();
     void LayoutControlScreen();
+    QFont PromptFont() const;
     void LayoutGoToSheet(int pageW, int pageH);
     void LayoutSearchSheet(int pageW, int pageH);
     void LayoutTimeSheet(int pageW, int pageH);

@@ -526,10 +526,7 @@ void TTwHomeWin::LayoutTimeSheet(int pw, int ph) {
     FromToPanel->findChild<QLabel*>("ToLabel")->setGeometry(fromW + dateW, 4, toW, rowH);
     DateTo->setGeometry(fromW + dateW + toW, 4, dateW, rowH);
     y += panelH + g14;
-    QFont big = font();
-    big.setBold(true);
-    big.setPixelSize(font().pixelSize() * 4 / 3);
-    TimeMapLabel->setFont(big);
+    TimeMapLabel->setFont(PromptFont());
     TimeMapLabel->setGeometry(mx, y, pw - 2 * mx, std::min(rowH + 4, ph - y));
     MoveStrip(timePosition);
 }
@@ -546,10 +543,7 @@ void TTwHomeWin::LayoutTourSheet(int pw, int ph) {
     const int boxH = ph - y - rowH - 2 * g7;
     TourBox->setGeometry(mx, y, pw - 2 * mx, boxH);
     y += boxH + g7;
-    QFont big = font();
-    big.setBold(true);
-    big.setPixelSize(font().pixelSize() * 4 / 3);
-    TourMapLabel->setFont(big);
+    TourMapLabel->setFont(PromptFont());
     TourMapLabel->setGeometry(mx, y, pw - 2 * mx, rowH);
 }
 
@@ -597,10 +591,7 @@ void TTwHomeWin::LayoutShowSheet(int pw, int ph) {
     PanoSpeedSpinEdit->setGeometry(8 + col, gy + (spinRowH - rowH) / 2, spinW, rowH);
     PanoTimeLabel->setGeometry(12 + col + spinW, gy, col - spinW - 4, spinRowH);
 
-    QFont big = font();
-    big.setBold(true);
-    big.setPixelSize(font().pixelSize() * 4 / 3);
-    ShowMapLabel->setFont(big);
+    ShowMapLabel->setFont(PromptFont());
     ShowMapLabel->setGeometry(mx, labelY, gw, rowH);
 }
 
