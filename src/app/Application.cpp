@@ -28,6 +28,7 @@
 #include "TwMap.h"
 #include "TwMapKey.h"
 #include "TwOpenThread.h"
+#include "TwShow.h"
 #include "TwStart.h"
 
 namespace tourview {
@@ -139,7 +140,9 @@ TourviewApp::~TourviewApp() {
         exploreWin_->SetViewer(nullptr);
         exploreWin_->SetMapLink(nullptr);
     }
+    if (showWin_) showWin_->SetViewer(nullptr);
     panoViewWin_.reset();
+    showWin_.reset();
     london_.reset();
     mapKey_.reset();
     mapWin_.reset();
@@ -233,6 +236,11 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             london_ = std::make_unique<TTwLondon>(stage_.get(), mapWin_.get(), exploreWin_.get());
             mapWin_->SetLondon(london_.get());
             return london_.get();
+        case WindowId::ShowWin:
+            showWin_ = std::make_unique<TTwShowWin>(stage_.get());
+            showWin_->SetMapLink(mapWin_.get());
+            WireSlideshow();
+            return showWin_.get();
         case WindowId::PanoViewWin:
             shell_->RunStartupChecks();
             if (shell_->Quitting) return nullptr;
@@ -250,9 +258,35 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
                 panoViewWin_->SetExploreLink(exploreWin_.get());
                 exploreWin_->SetViewer(panoViewWin_.get());
             }
+            if (showWin_) showWin_->SetViewer(panoViewWin_.get());
             return panoViewWin_.get();
         default:
             return nullptr;  // not built yet
+    }
+}
+
+// The slideshow starts with the control screen's choices and shares Wide Images with the
+// explore screen.
+void TourviewApp::WireSlideshow() {
+    if (homeWin_) {
+        showWin_->options = [this] {
+            ShowOptions o;
+            o.titleMode = homeWin_->RadioButton1->isChecked()   ? TitleMode::ProductText
+                          : homeWin_->RadioButton2->isChecked() ? TitleMode::ScrollingTitles
+                                                                : TitleMode::Captions;
+            o.musicOn = homeWin_->MusicOn->isChecked();
+            o.showImages = homeWin_->ShowImages->isChecked();
+            o.showPanoramas = homeWin_->ShowPanoramas->isChecked();
+            o.userMusic = homeWin_->MusicIHaveLoaded->isChecked();
+            o.imageTime = homeWin_->imageTime;
+            o.spinSpeed = homeWin_->PanoramaSpinSpeed();
+            return o;
+        };
+        showWin_->setMusicBox = [this](bool on) { homeWin_->MusicOn->setChecked(on); };
+    }
+    if (exploreWin_) {
+        showWin_->exploreWideImages = [this] { exploreWin_->ShowImagesWideClick(false); };
+        exploreWin_->slideshowWideImages = [this] { showWin_->WideImagesClick(false); };
     }
 }
 

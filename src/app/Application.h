@@ -24,6 +24,7 @@ class TTwExplore;
 class TMapWin;
 class TMapKey;
 class TTwLondon;
+class TTwShowWin;
 class TPanoViewWin;
 class QtPanoQualityServices;
 
@@ -58,6 +59,7 @@ class TourviewApp {
     TTwExplore* ExploreWin() const { return exploreWin_.get(); }
     TMapWin* MapWin() const { return mapWin_.get(); }
     TTwLondon* London() const { return london_.get(); }
+    TTwShowWin* ShowWin() const { return showWin_.get(); }
     TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
 
   private:
@@ -66,6 +68,7 @@ class TourviewApp {
     AppWindow* CreateAppWindow(WindowId id);
     void PollForScreenshot();
     void WirePanorama();
+    void WireSlideshow();
     bool StartPanoramaAlone();
 
     AppOptions options_;
@@ -80,6 +83,7 @@ class TourviewApp {
     std::unique_ptr<TMapWin> mapWin_;
     std::unique_ptr<TMapKey> mapKey_;
     std::unique_ptr<TTwLondon> london_;
+    std::unique_ptr<TTwShowWin> showWin_;
     std::unique_ptr<QtPanoQualityServices> panoQuality_;
     std::unique_ptr<TPanoViewWin> panoViewWin_;
     QTemporaryDir plainCopy_;

@@ -638,7 +638,6 @@ void TTwHomeWin::MiniMapClick() {
         if (!table.ShowListNotEmpty()) ChooseShow(kShowBeautifulBritain);
         TheSlideshowState().currentPlace = NearestShowPlace(x, y);
         if (leaveViewerFullScreen) leaveViewerFullScreen();
-        // Until the slideshow exists there is nothing to show, and the user stays here.
         AppWindow* show = Shell().Windows.Get(WindowId::ShowWin);
         if (show == nullptr) return;
         show->ShowWindow();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+class QImage;
 class QKeyEvent;
 
 namespace tourview {
@@ -85,6 +86,16 @@ class MapLink {
     virtual void RepaintMap() {}
     virtual void PrintMap() {}
     virtual void PrinterSetup() {}
+    // Shows the map key beside a visible map.
+    virtual void ShowMapKey() {}
+    // For the slideshow: map input off while a show runs, and what its zoom draws over
+    // (the composed map, presented at once by UpdateMap, with the flashing stopped).
+    virtual void EnableMapInput(bool /*enabled*/) {}
+    virtual int MapScrollX() const { return 0; }
+    virtual int MapScrollY() const { return 0; }
+    virtual void StopMapFlash() {}
+    virtual QImage* OverlayCanvas() { return nullptr; }
+    virtual void UpdateMap() {}
 };
 
 // What the maps ask of the explore screen.

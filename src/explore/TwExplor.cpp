@@ -1154,11 +1154,13 @@ void TTwExplore::ShowImagesWideClick(bool byUser) {
         ShowImagesWide->setChecked(true);
     }
     LanPicture->bitmap.SetFormat(LanPicture->width(), LanPicture->height(), 24);
-    if (byUser && LanPicture->isVisible() && st.currentTab > 0) {
+    if (!byUser) return;
+    if (LanPicture->isVisible() && st.currentTab > 0) {
         const int tab = st.currentTab;
         st.currentTab = 0;
         ShowView(tab, !st.showStopped);
     }
+    if (slideshowWideImages) slideshowWideImages();
 }
 
 // ---- leaving and returning ----

@@ -74,6 +74,8 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     int panoramaSpinSpeed = 844;
     // Filled by the printing code once it exists.
     std::function<void()> printImage, copyImage, copyCaptionToClipboard, printerSetup;
+    // The slideshow's own Wide Images toggle, run (without a sender) when the user uses ours.
+    std::function<void()> slideshowWideImages;
 
     // Start-up and shutdown.
     void LayoutExploreScreen();

@@ -375,6 +375,23 @@ void TMapWin::HideMapWindow() {
     if (key_ != nullptr) key_->hide();
 }
 
+void TMapWin::ShowMapKey() {
+    if (key_ == nullptr || !isVisible()) return;
+    key_->show();
+    key_->raise();
+}
+
+void TMapWin::EnableMapInput(bool enabled) {
+    setEnabled(enabled);
+    if (london_ != nullptr) london_->setEnabled(enabled);
+}
+
+QImage* TMapWin::OverlayCanvas() {
+    if (!mapReady || canvas_.isNull()) return nullptr;
+    EnsureComposed();
+    return &canvas_;
+}
+
 void TMapWin::HideLondonInset() {
     if (london_ != nullptr) london_->hide();
 }

@@ -52,13 +52,19 @@ class TMapWin : public Form<QWidget>, public MapLink {
     void RepaintMap() override;
     void PrintMap() override { PrintMapClick(); }
     void PrinterSetup() override { PrintSetupClick(); }
+    void ShowMapKey() override;
+    void EnableMapInput(bool enabled) override;
+    int MapScrollX() const override { return ScrollX(); }
+    int MapScrollY() const override { return ScrollY(); }
+    QImage* OverlayCanvas() override;
+    void UpdateMap() override { repaint(); }
 
     // ---- composition and flashing ----
     void FormPaint();
     void StartMapFlash();
     void FlashTimerTimer();
     void FlashMark(int place);
-    void StopMapFlash();
+    void StopMapFlash() override;
     void SetFlashPlace(int place);
 
     // ---- pointer, keys, hints ----

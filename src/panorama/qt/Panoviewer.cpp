@@ -502,23 +502,28 @@ bool ViewerKey(int key) {
 }
 }  // namespace
 
+bool TPanoViewWin::ShowVisible() const {
+    return show_ != nullptr && Shell().Windows.Visible(WindowId::ShowWin);
+}
+
 void TPanoViewWin::keyPressEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keysDown_.insert(e->key());
+    PanoExploreLink* passTo = ShowVisible() ? show_ : explore_;
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-        explore_->KeyDown(e);
+        passTo->KeyDown(e);
         return;
     }
     if (ViewerKey(e->key())) {
         if (!e->isAutoRepeat() || e->key() == Qt::Key_A || e->key() == Qt::Key_Z)
             HandlePanoramaKey(e->key());
     } else {
-        explore_->KeyDown(e);
+        passTo->KeyDown(e);
     }
 }
 
 void TPanoViewWin::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keysDown_.remove(e->key());
-    if (!ViewerKey(e->key())) explore_->KeyUp(e);
+    if (!ViewerKey(e->key()) && !ShowVisible()) explore_->KeyUp(e);
 }
 
 // ---- menu commands ----

@@ -57,6 +57,8 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     ~TPanoViewWin() override;
 
     void SetExploreLink(PanoExploreLink* link) { explore_ = link != nullptr ? link : &none_; }
+    // The slideshow takes the keys the viewer does not use while it is visible.
+    void SetShowLink(PanoExploreLink* link) { show_ = link; }
 
     // ---- operations for the explore screen and the slideshow ----
     void ShowFirstPanorama(const std::string& path, bool spin);
@@ -173,6 +175,8 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     PanoMotion motion_;
     PanoExploreLink none_;
     PanoExploreLink* explore_ = &none_;
+    PanoExploreLink* show_ = nullptr;
+    bool ShowVisible() const;
     QTimer hintDelay_;
     QSet<int> keysDown_;
     bool wantSpin_ = false;
