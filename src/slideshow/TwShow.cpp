@@ -221,6 +221,8 @@ TTwShowWin::TTwShowWin(Stage* stage) : Form<QWidget>(stage), st(TheSlideshowStat
     connect(&ExplodeTimer, &QTimer::timeout, this, [this] { ExplodeTimerTimer(); });
     connect(&MusicRepTimer, &QTimer::timeout, this, [this] { MusicRepTimerTimer(); });
     ShowMusic.OnNotify = [this] { ShowMusicNotify(); };
+    if (const QByteArray slow = qgetenv("TOURVIEW_EXPLODE_FRAME_MS"); !slow.isEmpty())
+        explodeFrameMs = std::clamp(slow.toInt(), 1, 1000);
     CreateControls();
 }
 
@@ -509,7 +511,7 @@ void TTwShowWin::StartExplode(int place, int view) {
     if (QImage* canvas = map_->OverlayCanvas()) DrawExplodeFrame(*canvas, explode, 1);
     explodeDrawn.push_back(1);
     map_->UpdateMap();
-    Arm(ExplodeTimer, 1);
+    Arm(ExplodeTimer, explodeFrameMs);
 }
 
 void TTwShowWin::ExplodeTimerTimer() {
@@ -523,7 +525,7 @@ void TTwShowWin::ExplodeTimerTimer() {
     explodeDrawn.push_back(explode.next);
     ++explode.next;
     map_->UpdateMap();
-    Arm(ExplodeTimer, 1);
+    Arm(ExplodeTimer, explodeFrameMs);
 }
 
 void TTwShowWin::ShowViewAndPlan(bool hideMap) {

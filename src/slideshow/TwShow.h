@@ -160,6 +160,9 @@ class TTwShowWin : public Form<QWidget> {
     int landscapeTop = 0;
     int textOffset = 0;  // the scrolling text's vertical offset
 
+    // Time between zoom frames: as fast as the timer goes, unless TOURVIEW_EXPLODE_FRAME_MS
+    // slows it (so that a screen grab from outside can catch a frame).
+    int explodeFrameMs = 1;
     ExplodeFrames explode;
     TitleScroll scroll;
     // Frames drawn by the last zoom, for tests: their indexes in order.
