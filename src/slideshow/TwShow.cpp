@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 
 #include <algorithm>
 
@@ -277,14 +275,12 @@ void TTwShowWin::CreateControls() {
     PlacenameMemo = new QLabel(this);
     PlacenameMemo->setWordWrap(true);
     PlacenameMemo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    CapSpace = new QTextEdit(this);
-    CapSpace->setReadOnly(true);
-    CapSpace->setFrameStyle(QFrame::NoFrame);
+    CapSpace = new QLabel(this);
+    CapSpace->setTextFormat(Qt::RichText);
+    CapSpace->setWordWrap(true);
+    CapSpace->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CapSpace->setFocusPolicy(Qt::NoFocus);  // it never keeps the focus
     CapSpace->setTextInteractionFlags(Qt::NoTextInteraction);
-    CapSpace->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CapSpace->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CapSpace->viewport()->setCursor(Qt::ArrowCursor);
     for (QWidget* w : {static_cast<QWidget*>(PlacenamePanel), static_cast<QWidget*>(PlacenameMemo),
                        static_cast<QWidget*>(CapSpace)}) {
         whiteText(w);
@@ -380,7 +376,6 @@ void TTwShowWin::LayoutShowWindow() {
     QFont capFont("Arial");
     capFont.setPixelSize(std::max(1, H * 17 / 600));
     CapSpace->setFont(capFont);
-    CapSpace->document()->setDocumentMargin(2);
     bottomTop = H - capHeight;
     landscapeTop = (lanHeight + bottomTop) / 2;
 
@@ -647,23 +642,12 @@ void TTwShowWin::PlaceCapSpace(int top) {
 }
 
 void TTwShowWin::SetCaptionText(const QString& first, const QString& second, bool secondBold) {
-    CapSpace->clear();
-    QTextCursor cursor(CapSpace->document());
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    cursor.setBlockFormat(centred);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    bold.setForeground(Qt::white);
-    QTextCharFormat plain;
-    plain.setFontWeight(QFont::Normal);
-    plain.setForeground(Qt::white);
-    cursor.insertText(first, bold);
+    QString html = "<b>" + first.toHtmlEscaped() + "</b>";
     if (!second.isEmpty()) {
-        cursor.insertBlock(centred);
-        cursor.insertText(second, secondBold ? bold : plain);
+        const QString line = second.toHtmlEscaped();
+        html += "<br>" + (secondBold ? "<b>" + line + "</b>" : line);
     }
-    CapSpace->moveCursor(QTextCursor::Start);
+    CapSpace->setText(html);
 }
 
 void TTwShowWin::ShowViewTitle(int view) {

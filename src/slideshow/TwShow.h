@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -141,7 +140,7 @@ class TTwShowWin : public Form<QWidget> {
     QToolButton* SpeedButton1 = nullptr;
     QLabel* PlacenamePanel = nullptr;
     QLabel* PlacenameMemo = nullptr;
-    QTextEdit* CapSpace = nullptr;
+    QLabel* CapSpace = nullptr;  // rich text: a bold first line over the caption
     QWidget* TextScrollBox = nullptr;
     TextPaintBox* TextPaintBox_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
