@@ -59,8 +59,7 @@ struct TitleScroll {
     int ticks = 0;
 
     // screenWidth W scales the short-title drift.
-    void Start(int textWidthPx, int boxWidth, int screenWidth, int durationMs,
-               std::uint32_t nowMs);
+    void Start(int textWidthPx, int boxWidth, int screenWidth, int durationMs, std::uint32_t nowMs);
     // One tick: the new position, never beyond the range. titleTicks -1 paces a timed
     // scroll by the clock. Counts the tick.
     int NextPosition(std::uint32_t nowMs, int titleTicks, int scrollStep);

@@ -38,7 +38,8 @@ const char kGeneralText[] =
 const char kCoastText[] =
     "Here we take Tarnwick Britain's 6 hour trip around the entire coast - in steps of about 10 "
     "miles.";
-const char kEverywhereText[] = "Here we step between over 3,000 places covered by Tarnwick Britain.";
+const char kEverywhereText[] =
+    "Here we step between over 3,000 places covered by Tarnwick Britain.";
 const char kFoundSetText[] =
     "Here we step among a user-chosen set of Tarnwick Britain's places and views.";
 const char kSampleText[] = "We sample Tarnwick Britain's huge variety of topics and scenes.";
@@ -149,8 +150,7 @@ QToolButton* GlyphButton(QWidget* parent, const QPixmap& glyph, const char* hint
 class ViewerAdapter : public ShowViewer {
   public:
     explicit ViewerAdapter(TPanoViewWin* viewer) : v_(viewer) {}
-    void TurnPanoramaOnce(const std::string& path, int view, int speed,
-                          QObject* notify) override {
+    void TurnPanoramaOnce(const std::string& path, int view, int speed, QObject* notify) override {
         PanoEngine& engine = Pano();
         if (engine.engineStarted) {
             v_->ResetPanoView(false);
@@ -250,8 +250,8 @@ void TTwShowWin::CreateControls() {
     StopButton = GlyphButton(this, glyphs::Stop(24), "Stop to explore here (Esc key)");
     GoBackButton = GlyphButton(this, BackGlyph(24), "Back to control screen (Home key)");
     MusicButton = GlyphButton(this, NoteGlyph(24), "Music on/off");
-    FullScreenPanoBtn = GlyphButton(this, glyphs::FullScreen(24),
-                                    "Full-screen panorama display on/off (F2)");
+    FullScreenPanoBtn =
+        GlyphButton(this, glyphs::FullScreen(24), "Full-screen panorama display on/off (F2)");
     connect(StopButton, &QToolButton::clicked, this, [this] { StopButtonClick(); });
     connect(GoBackButton, &QToolButton::clicked, this, [this] { GoBackButtonClick(); });
     connect(MusicButton, &QToolButton::clicked, this, [this] { MusicButtonClick(); });
@@ -610,7 +610,8 @@ void TTwShowWin::DisplayView(int view) {
         } else {
             // No viewer to turn it: the panorama's place in the show lasts one image time.
             QTimer::singleShot(imageTime, this, [this] {
-                QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(PM_TURNDONE)));
+                QCoreApplication::postEvent(this,
+                                            new QEvent(static_cast<QEvent::Type>(PM_TURNDONE)));
             });
         }
         return;
