@@ -23,6 +23,7 @@ struct FirstScreen : ::testing::Test {
         TheExploreState() = ExploreState{};
         // A tune longer than any test waits, played silently.
         dir.Write("data/000/J0.dat", test::SilentTune(60));
+        dir.Write("data/000/J1.dat", test::SilentTune(1));  // the slideshow's music
         SetMusicOutput({"none", ""});
     }
     void TearDown() override {

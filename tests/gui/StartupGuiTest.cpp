@@ -33,6 +33,7 @@ struct StartupGui : ::testing::Test {
         ::unsetenv("TOURVIEW_MESSAGE_BOXES");
         // A tune longer than any test waits, played silently.
         dir.Write("data/000/J0.dat", test::SilentTune(60));
+        dir.Write("data/000/J1.dat", test::SilentTune(1));  // the slideshow's music
         SetMusicOutput({"none", ""});
         std::vector<PlaceDescription> places;
         for (const char* name : {"Bath", "York"}) {
@@ -168,15 +169,23 @@ TEST_F(StartupGui, ABadPlaceTableEndsStartUpBeforeAnythingIsShown) {
     }
 }
 
-TEST_F(StartupGui, MissingTuneEndsStartUpWithTheDataMessage) {
-    auto app = MakeApp({1024, 768});
-    std::remove(dir.File("data/000/J0.dat").c_str());
-    ASSERT_TRUE(app->Start());
-    ASSERT_TRUE(WaitFor([&] { return app->Shell().Quitting; }));
-    EXPECT_EQ(boxes.Lines(), std::vector<std::string>{std::string(texts::kErrorCaption) + ": " +
-                                                      texts::kCannotReadData});
-    EXPECT_TRUE(app->Shell().IntroDone);
-    EXPECT_FALSE(app->HomeWin()->isVisible());
+TEST_F(StartupGui, AMissingTuneEndsStartUpWithTheDataMessage) {
+    // The signature tune is looked for when the start window opens, the slideshow's music
+    // when the second stage lays out the slideshow.
+    for (const char* tune : {"000/J0.dat", "000/J1.dat"}) {
+        SCOPED_TRACE(tune);
+        dir.Write("data/000/J0.dat", test::SilentTune(60));
+        dir.Write("data/000/J1.dat", test::SilentTune(1));
+        std::remove(dir.File(std::string("data/") + tune).c_str());
+        boxes.boxes.clear();
+        auto app = MakeApp({1024, 768});
+        ASSERT_TRUE(app->Start());
+        ASSERT_TRUE(WaitFor([&] { return app->Shell().Quitting; }));
+        EXPECT_EQ(boxes.Lines(), std::vector<std::string>{std::string(texts::kErrorCaption) + ": " +
+                                                          texts::kCannotReadData});
+        EXPECT_TRUE(app->Shell().IntroDone);
+        EXPECT_FALSE(app->HomeWin()->isVisible());
+    }
 }
 
 TEST_F(StartupGui, TheIntroEndsAtTheEndOfTheTuneOrWithoutOne) {
