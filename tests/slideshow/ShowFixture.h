@@ -122,6 +122,7 @@ struct ShowFixture : ::testing::Test {
     SlideshowState& st = TheSlideshowState();
     UiPoster previousPoster;
     int codes = 0;
+    bool standardMusic = true;  // "000/J1.dat" is written
 
     void SetUp() override {
         ::setenv("HOME", dir.Path().c_str(), 1);
@@ -203,7 +204,7 @@ struct ShowFixture : ::testing::Test {
                     "data/" + relative,
                     ScrambledSolidJpeg(name, w, h, static_cast<std::uint8_t>(n * 37), 90, 128));
             }
-        dir.Write("data/000/J1.dat", SilentTune(60));
+        if (standardMusic) dir.Write("data/000/J1.dat", SilentTune(60));
     }
 
     // Shell, table, cache, stage and the laid-out window (not shown yet).
@@ -234,7 +235,7 @@ struct ShowFixture : ::testing::Test {
         shell->Windows.Set(WindowId::HomeWin, &home);
         shell->Windows.Set(WindowId::HelpWin, &help);
         show->LayoutShowWindow();
-        ASSERT_TRUE(show->layoutDone) << ::testing::PrintToString(boxes.Lines());
+        if (standardMusic) ASSERT_TRUE(show->layoutDone) << ::testing::PrintToString(boxes.Lines());
     }
 
     // Builds the show's list and shows the window at `place`, as the control screen does.

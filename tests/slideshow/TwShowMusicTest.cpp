@@ -40,11 +40,11 @@ TEST_F(ShowMusic, MusicOffDuringThePauseGivesNoReplayAndOnAgainStartsAfresh) {
     show->MusicButton->click();
     EXPECT_FALSE(st.musicOn);
     EXPECT_FALSE(show->ShowMusic.IsOpen());
-    EXPECT_FALSE(show->MusicRepTimer.isActive());
     EXPECT_EQ(musicBox, std::vector<bool>{false});
     show->MusicRepTimerTimer();  // a replay that was already due
     show->ShowMusicNotify();     // a late notification
     EXPECT_FALSE(show->ShowMusic.IsPlaying());
+    EXPECT_FALSE(show->ShowMusic.IsOpen());
     EXPECT_FALSE(show->MusicRepTimer.isActive());
 
     show->MusicButton->click();

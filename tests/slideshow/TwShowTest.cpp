@@ -37,6 +37,17 @@ struct CoastShow : ShowWithCaptions {
     }
 };
 
+TEST_F(ShowFixture, LayoutWithoutTheStandardMusicEndsTheProgram) {
+    AddPlace("Ashford", 1700, 3900, {Still("The quay."), Still("The cliffs.")});
+    standardMusic = false;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(show->layoutDone);
+    EXPECT_TRUE(shell->Quitting);
+    EXPECT_EQ(boxes.Lines(), std::vector<std::string>{
+                                 "Rondavue Demo Error: Cannot read data file - is Rondavue Demo "
+                                 "correctly installed?"});
+}
+
 // ---- the cycle ----
 
 TEST_F(CoastShow, PlaceCycleRunsMapZoomStillsAndBackAtTheImageTime) {
