@@ -235,7 +235,9 @@ struct ShowFixture : ::testing::Test {
         shell->Windows.Set(WindowId::HomeWin, &home);
         shell->Windows.Set(WindowId::HelpWin, &help);
         show->LayoutShowWindow();
-        if (standardMusic) ASSERT_TRUE(show->layoutDone) << ::testing::PrintToString(boxes.Lines());
+        if (standardMusic) {
+            ASSERT_TRUE(show->layoutDone) << ::testing::PrintToString(boxes.Lines());
+        }
     }
 
     // Builds the show's list and shows the window at `place`, as the control screen does.
