@@ -448,7 +448,11 @@ void TTwShowWin::FormHide() {
         timer->stop();
     StopShowMusic();
     map_->EnableMapInput(true);
-    if (viewer_ != nullptr) viewer_->EnableViewer(true);
+    if (viewer_ != nullptr) {
+        // Whatever hid the show, its panorama must not go on turning over the next screen.
+        viewer_->HideViewer();
+        viewer_->EnableViewer(true);
+    }
     if (!layoutDone) return;
     map_->RepaintMap();  // wipes the zoom's lines
     if (Shell().Windows.Visible(WindowId::Explore)) {

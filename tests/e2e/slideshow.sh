@@ -67,18 +67,33 @@ shot map
 picture map; band map
 check "the show opens on the map" test "$(pixel map $((ox + 380)) $((oy + 250)))" != "0,40,64"
 check "with the place's heading ($(whites map band) white pixels)" test "$(whites map band)" -gt 300
-sleep 5
-shot zoom
-picture zoom
-check "the zoom draws its funnel over the map ($(differ_crop map zoom pic) pixels changed)" \
-  test "$(differ_crop map zoom pic)" -gt 300 -a "$(differ_crop map zoom pic)" -lt 60000
-sleep 6
-shot turn1
-sleep 1.5
-shot turn2
-picture turn1; picture turn2; band turn2
-check "the panorama turns ($(differ_crop turn1 turn2 pic) pixels changed)" \
-  test "$(differ_crop turn1 turn2 pic)" -gt 20000
+# The zoom comes after the image time on the map and lasts about four seconds here: look
+# for a shot in which a little of the map has changed.
+zoomed=0
+for _ in $(seq 40); do
+  shot zoom
+  picture zoom
+  changed=$(differ_crop map zoom pic)
+  if [ "$changed" -gt 300 ] && [ "$changed" -lt 60000 ]; then zoomed=1; break; fi
+  [ "$changed" -ge 60000 ] && break  # the zoom is over
+  sleep 0.3
+done
+check "the zoom draws its funnel over the map ($changed pixels changed)" test $zoomed = 1
+# The panorama turns for twelve seconds once the viewer is up.
+turning=0
+for _ in $(seq 20); do
+  sleep 1
+  shot turn1
+  sleep 1
+  shot turn2
+  picture turn1; picture turn2; band turn2
+  turned=$(differ_crop turn1 turn2 pic)
+  if [ "$turned" -gt 20000 ] && [ "$(differ_crop map turn2 pic)" -gt 100000 ]; then
+    turning=1
+    break
+  fi
+done
+check "the panorama turns ($turned pixels changed)" test $turning = 1
 check "under its caption ($(whites turn2 band) white pixels)" test "$(whites turn2 band)" -gt 600
 stop
 
@@ -88,15 +103,26 @@ sleep 1
 choose_show
 click 184 412  # Panoramas off
 click 588 366
-sleep 10
-shot still1
-sleep 1
-shot still2
-picture still1; picture still2; band still2
-check "a still picture stands ($(differ_crop still1 still2 pic) pixels changed)" \
-  test "$(differ_crop still1 still2 pic)" -lt 100
-check "and is not the map" test "$(differ_crop map still2 pic)" -gt 100000
-check "with its caption ($(whites still2 band) white pixels)" test "$(whites still2 band)" -gt 600
+sleep 2
+shot map2
+picture map2
+# The first still follows the map and the zoom: wait for a picture that stands still with
+# a caption under it.
+standing=0
+for _ in $(seq 30); do
+  sleep 1
+  shot still1
+  sleep 1
+  shot still2
+  picture still1; picture still2; band still2
+  if [ "$(differ_crop still1 still2 pic)" -lt 100 ] && [ "$(differ_crop map2 still2 pic)" -gt 100000 ] &&
+    [ "$(whites still2 band)" -gt 600 ]; then
+    standing=1
+    break
+  fi
+done
+check "a still picture stands, not the map, with its caption ($(whites still2 band) white pixels)" \
+  test $standing = 1
 xdotool key Escape
 sleep 3
 shot explore

@@ -205,6 +205,25 @@ TEST_F(ShowFixture, PanoramaTurnDoneMovesOnAndKeepsTheViewerForAnotherPanorama) 
     EXPECT_EQ(show->BackToMapTimer.interval(), 6000);
 }
 
+TEST_F(ShowFixture, HidingTheShowWhileAPanoramaTurnsPutsTheViewerAway) {
+    const int a = AddPlace("Ashford", 1700, 3900, {Panorama("All round the quay.", kCoast)});
+    const int b = AddPlace("Beer", 1800, 4000, {Still("The boats.", kCoast)});
+    writer.SetCoastOrder({a, b});
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Start(kShowRoundCoast, Place("Ashford")));
+    ASSERT_NO_FATAL_FAILURE(RunZoom());
+    ASSERT_TRUE(viewer.visible);
+
+    // Hidden by something other than its own buttons (another screen shown over it).
+    show->hide();
+    EXPECT_FALSE(viewer.visible);
+    // The turn that ends afterwards belongs to nobody.
+    TurnDone();
+    EXPECT_FALSE(viewer.visible);
+    EXPECT_EQ(st.currentPlace, Place("Ashford"));
+    EXPECT_FALSE(show->NewMapPlaceTimer.isActive());
+}
+
 TEST_F(ShowFixture, EverywhereShowsTheFirstAdmittedViewOfEachPlace) {
     AddPlace("Ashford", 1700, 3900, {Still("The quay."), Still("The cliffs.")});
     // Panoramas are off: the first admitted view here is the second.
