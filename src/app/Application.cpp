@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include "State.h"
 #include "Texts.h"
 #include "TwExplor.h"
+#include "TwHelp.h"
 #include "TwHome.h"
 #include "TwLon.h"
 #include "TwMap.h"
@@ -142,6 +144,7 @@ TourviewApp::~TourviewApp() {
     }
     if (showWin_) showWin_->SetViewer(nullptr);
     panoViewWin_.reset();
+    helpWin_.reset();
     showWin_.reset();
     london_.reset();
     mapKey_.reset();
@@ -241,6 +244,10 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             showWin_->SetMapLink(mapWin_.get());
             WireSlideshow();
             return showWin_.get();
+        case WindowId::HelpWin:
+            helpWin_ = std::make_unique<TTwHelpWin>(stage_->pos());
+            WireHelp();
+            return helpWin_.get();
         case WindowId::PanoViewWin:
             shell_->RunStartupChecks();
             if (shell_->Quitting) return nullptr;
@@ -288,6 +295,24 @@ void TourviewApp::WireSlideshow() {
         showWin_->exploreWideImages = [this] { exploreWin_->ShowImagesWideClick(false); };
         exploreWin_->slideshowWideImages = [this] { showWin_->WideImagesClick(false); };
     }
+}
+
+// Keys typed into the help window drive the screen beneath it.
+void TourviewApp::WireHelp() {
+    helpWin_->passKeyDown = [this](QKeyEvent* e) {
+        if (showWin_ && showWin_->isVisible()) {
+            showWin_->FormKeyDown(e->key());
+        } else if (exploreWin_ && exploreWin_->isVisible()) {
+            exploreWin_->FormKeyDown(e);
+        } else if (homeWin_) {
+            bool handled = false;
+            homeWin_->FormKeyDown(e, handled);
+        }
+    };
+    helpWin_->passKeyUp = [this](QKeyEvent* e) {
+        if (showWin_ && showWin_->isVisible()) return;
+        if (exploreWin_) exploreWin_->FormKeyUp(e);
+    };
 }
 
 bool TourviewApp::Start() {

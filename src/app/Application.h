@@ -25,6 +25,7 @@ class TMapWin;
 class TMapKey;
 class TTwLondon;
 class TTwShowWin;
+class TTwHelpWin;
 class TPanoViewWin;
 class QtPanoQualityServices;
 
@@ -60,6 +61,7 @@ class TourviewApp {
     TMapWin* MapWin() const { return mapWin_.get(); }
     TTwLondon* London() const { return london_.get(); }
     TTwShowWin* ShowWin() const { return showWin_.get(); }
+    TTwHelpWin* HelpWin() const { return helpWin_.get(); }
     TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
 
   private:
@@ -69,6 +71,7 @@ class TourviewApp {
     void PollForScreenshot();
     void WirePanorama();
     void WireSlideshow();
+    void WireHelp();
     bool StartPanoramaAlone();
 
     AppOptions options_;
@@ -84,6 +87,7 @@ class TourviewApp {
     std::unique_ptr<TMapKey> mapKey_;
     std::unique_ptr<TTwLondon> london_;
     std::unique_ptr<TTwShowWin> showWin_;
+    std::unique_ptr<TTwHelpWin> helpWin_;
     std::unique_ptr<QtPanoQualityServices> panoQuality_;
     std::unique_ptr<TPanoViewWin> panoViewWin_;
     QTemporaryDir plainCopy_;

@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@
 #include "TestSupport.h"
 #include "Texts.h"
 #include "TwExplor.h"
+#include "TwHelp.h"
 #include "TwHome.h"
+#include "TwShow.h"
 #include "TwStart.h"
 
 namespace tourview {
@@ -144,6 +149,68 @@ TEST_F(StartupGui, HomeGoesToTheControlScreenAndBackToTheSamePlace) {
     EXPECT_FALSE(app->HomeWin()->isVisible());
     EXPECT_EQ(TheExploreState().currentPlace, 1);
     EXPECT_EQ(app->GetStage()->CurrentPage(), app->ExploreWin());
+}
+
+TEST_F(StartupGui, TheHelpWindowTogglesWithF1AndHandsOtherKeysToTheScreenBeneath) {
+    auto app = MakeApp({800, 600});
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+    QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    TTwHelpWin* help = app->HelpWin();
+    ASSERT_TRUE(app->HomeWin()->isVisible());
+    // Shown at the end of the intro, with the guide's title lines and headings set off.
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->HelpVisible);
+    EXPECT_EQ(help->pos(), app->GetStage()->pos() + QPoint(50, 50));
+    QTextDocument* guide = help->HelpText->document();
+    const QTextBlock title = guide->firstBlock();
+    EXPECT_EQ(title.text(), QString::fromUtf8("Using Rondavue\u2122 Panoramas"));
+    EXPECT_EQ(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QTextCursor at(title);
+    at.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    for (const char* line : {"from Tarnwick Software", "   Getting Started"}) {
+        const QTextCursor found = guide->find(line);
+        ASSERT_FALSE(found.isNull()) << line;
+        EXPECT_EQ(found.charFormat().fontWeight(), QFont::Bold) << line;
+        EXPECT_GT(found.charFormat().fontPointSize(), 10.0) << line;
+    }
+    const QTextCursor plain = guide->find("Rondavue panoramas show");
+    EXPECT_NE(plain.charFormat().fontWeight(), QFont::Bold);
+
+    // Home typed into the help window works the control screen beneath it.
+    QTest::keyClick(help, Qt::Key_Home);
+    EXPECT_TRUE(app->ExploreWin()->isVisible());
+    EXPECT_TRUE(help->isVisible());
+    // F1 there hides it; F1 on a screen shows it again.
+    QTest::keyClick(help, Qt::Key_F1);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_FALSE(help->HelpVisible);
+    QTest::keyClick(app->ExploreWin(), Qt::Key_F1);
+    EXPECT_TRUE(help->isVisible());
+
+    // During a slideshow, Esc typed into the help window stops the show.
+    TheSlideshowState().currentPlace = 0;
+    BuildShowList(kShowEverywhere, true, true);
+    app->ShowWin()->ShowWindow();
+    ASSERT_TRUE(app->ShowWin()->isVisible());
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(app->ShowWin()->isVisible());
+    EXPECT_TRUE(app->ExploreWin()->isVisible());
+
+    // "Don't show this at startup" is stored when the window goes, and kept at the next start.
+    help->NoHelpBox->click();
+    QTest::keyClick(help, Qt::Key_F1);
+    EXPECT_TRUE(SettingsStore(registry, texts::kSettingsKey).ReadStateBit(kNoHelpAtStartup));
+    app->Shell().Shutdown();
+    app.reset();
+    auto again = MakeApp({800, 600});
+    ASSERT_TRUE(again->Start());
+    ASSERT_TRUE(WaitFor([&] { return !again->Shell().NotYetInitialised; }));
+    QTest::mouseClick(again->StartWin(), Qt::LeftButton);
+    EXPECT_TRUE(again->HomeWin()->isVisible());
+    EXPECT_FALSE(again->HelpWin()->isVisible());
+    EXPECT_TRUE(again->HelpWin()->NoHelpBox->isChecked());
 }
 
 TEST_F(StartupGui, ABadPlaceTableEndsStartUpBeforeAnythingIsShown) {
