@@ -23,6 +23,7 @@
 #include "Stage.h"
 #include "State.h"
 #include "Texts.h"
+#include "TwAnim.h"
 #include "TwExplor.h"
 #include "TwHelp.h"
 #include "TwHome.h"
@@ -143,8 +144,10 @@ TourviewApp::~TourviewApp() {
         exploreWin_->SetMapLink(nullptr);
     }
     if (showWin_) showWin_->SetViewer(nullptr);
+    if (startWin_) startWin_->SetAnimWin(nullptr);
     panoViewWin_.reset();
     helpWin_.reset();
+    animWin_.reset();
     showWin_.reset();
     london_.reset();
     mapKey_.reset();
@@ -244,6 +247,10 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             showWin_->SetMapLink(mapWin_.get());
             WireSlideshow();
             return showWin_.get();
+        case WindowId::AnimWin:
+            animWin_ = std::make_unique<TTwAnimWin>(stage_->pos(), stage_->ScreenSize());
+            startWin_->SetAnimWin(animWin_.get());
+            return animWin_.get();
         case WindowId::HelpWin:
             helpWin_ = std::make_unique<TTwHelpWin>(stage_->pos());
             WireHelp();

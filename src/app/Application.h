@@ -26,6 +26,7 @@ class TMapKey;
 class TTwLondon;
 class TTwShowWin;
 class TTwHelpWin;
+class TTwAnimWin;
 class TPanoViewWin;
 class QtPanoQualityServices;
 
@@ -62,6 +63,7 @@ class TourviewApp {
     TTwLondon* London() const { return london_.get(); }
     TTwShowWin* ShowWin() const { return showWin_.get(); }
     TTwHelpWin* HelpWin() const { return helpWin_.get(); }
+    TTwAnimWin* AnimWin() const { return animWin_.get(); }
     TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
 
   private:
@@ -88,6 +90,7 @@ class TourviewApp {
     std::unique_ptr<TTwLondon> london_;
     std::unique_ptr<TTwShowWin> showWin_;
     std::unique_ptr<TTwHelpWin> helpWin_;
+    std::unique_ptr<TTwAnimWin> animWin_;
     std::unique_ptr<QtPanoQualityServices> panoQuality_;
     std::unique_ptr<TPanoViewWin> panoViewWin_;
     QTemporaryDir plainCopy_;

@@ -8,10 +8,11 @@
 #include "Hints.h"
 #include "Startup.h"
 #include "Texts.h"
+#include "TwAnim.h"
 
 namespace tourview {
 
-TTwStartWin::TTwStartWin(QPoint origin) : Form<QWidget>(nullptr) {
+TTwStartWin::TTwStartWin(QPoint origin) : Form<QWidget>(nullptr), origin_(origin) {
     setObjectName("TwStartWin");
     setWindowTitle(texts::kApplicationTitle);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -78,8 +79,23 @@ void TTwStartWin::InitTimerTimer() {
 void TTwStartWin::StartAnimTimerTimer() {
     StartAnimTimer.stop();
     AppShell& shell = Shell();
-    if (shell.Quitting || shell.IntroDone) return;
-    // The animated title joins here once it exists.
+    if (shell.Quitting || shell.IntroDone || animWin_ == nullptr) return;
+    animWin_->StartGrow(geometry().translated(-origin_));
+    raise();
+    repaint();
+}
+
+void TTwStartWin::SetAnimWin(TTwAnimWin* anim) {
+    animWin_ = anim;
+    if (anim == nullptr) return;
+    anim->onLeftClick = [this] {
+        if (clicksActive_) FormClick();
+    };
+    anim->onRightClick = [this] { raise(); };
+    anim->onFrameGrown = [this] {
+        raise();
+        repaint();
+    };
 }
 
 void TTwStartWin::mousePressEvent(QMouseEvent* event) {

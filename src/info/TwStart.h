@@ -14,6 +14,8 @@
 
 namespace tourview {
 
+class TTwAnimWin;
+
 class TTwStartWin : public Form<QWidget> {
     Q_OBJECT
   public:
@@ -25,6 +27,11 @@ class TTwStartWin : public Form<QWidget> {
     void ShowFirstScreen();
     // Shows the screen the program opens on; without it, the control screen.
     std::function<void()> firstScreen;
+
+    // The animated title, when the program has one.
+    void SetAnimWin(TTwAnimWin* anim);
+    // A left click on the logo or the title: ends the intro once the second stage has run.
+    void FormClick();
 
     TMusicPlayer JinglePlayer;
     QTimer StartAnimTimer;
@@ -44,10 +51,11 @@ class TTwStartWin : public Form<QWidget> {
     void FormShow();
     void InitTimerTimer();
     void StartAnimTimerTimer();
-    void FormClick();
     void JinglePlayerNotify();
     void FormHide();
 
+    QPoint origin_;
+    TTwAnimWin* animWin_ = nullptr;
     bool clicksActive_ = false;    // set by the second stage
     bool tuneEndedEarly_ = false;  // the tune ended before the second stage ran
     bool introEnded_ = false;

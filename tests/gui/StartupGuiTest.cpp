@@ -18,6 +18,8 @@
 #include "State.h"
 #include "TestSupport.h"
 #include "Texts.h"
+#include "Ticker.h"
+#include "TwAnim.h"
 #include "TwExplor.h"
 #include "TwHelp.h"
 #include "TwHome.h"
@@ -284,7 +286,56 @@ TEST_F(StartupGui, TheIntroEndsAtTheEndOfTheTuneOrWithoutOne) {
         EXPECT_LT(shown.elapsed(), c.endsAfterMs + 1500);
         EXPECT_FALSE(app->StartWin()->isVisible());
         EXPECT_TRUE(app->HomeWin()->isVisible());
+        // A tune shorter than twelve seconds ends before the title would start.
+        EXPECT_EQ(app->AnimWin()->grow.stepsLeft, GrowFrame::kSteps);
+        EXPECT_FALSE(app->StartWin()->StartAnimTimer.isActive());
         EXPECT_EQ(boxes.Lines(), c.boxes);
+        app->Shell().Shutdown();
+    }
+}
+
+TEST_F(StartupGui, TheTitleGrowsItsFrameThenBringsInTwoCentredLinesUntilAClickEndsTheIntro) {
+    for (QSize screen : {QSize(800, 600), QSize(1280, 720)}) {
+        SCOPED_TRACE(screen.width());
+        auto app = MakeApp(screen);
+        ASSERT_TRUE(app->Start());
+        ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+        TTwAnimWin* title = app->AnimWin();
+        ASSERT_FALSE(title->isVisible());
+        // What twelve seconds of the tune would bring.
+        app->StartWin()->StartAnimTimer.start(0);
+        ASSERT_TRUE(WaitFor([&] { return title->movingLine == 1; }, 5000));
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_EQ(title->grow.frame, QRect(QPoint(0, 0), screen));
+        EXPECT_EQ(title->Canvas().pixel(screen.width() - 1, screen.height() - 1), kDarkBlue.rgb());
+        EXPECT_EQ(title->titlePeriodMs, screen.width() > 800 ? 13 : 19);
+
+        // The lines, stepped here one tick at a time, come to rest centred.
+        StopTicker();
+        TitleLine* first = title->TextScrollBox;
+        for (int i = 0; title->movingLine == 1 && i < 10000; ++i)
+            title->TitleStep();
+        StopTicker();
+        EXPECT_EQ(title->movingLine, 2);
+        EXPECT_NEAR(first->TextLeft(), (screen.width() - first->TextWidth()) / 2, 2);
+        EXPECT_FALSE(title->PELabel->isVisible());
+        TitleLine* second = title->TextScrollBox2;
+        int ticks = 0;
+        while (!title->titleDone && ticks < 10000) {
+            title->TitleStep();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, second->TicksNeeded());
+        EXPECT_TRUE(title->titleDone);
+        EXPECT_NEAR(second->TextLeft(), (screen.width() - second->TextWidth()) / 2, 2);
+        EXPECT_TRUE(title->PELabel->isVisible());
+
+        // A left click on the title ends the intro like one on the logo.
+        QTest::mouseClick(title, Qt::LeftButton);
+        EXPECT_TRUE(app->Shell().IntroDone);
+        EXPECT_FALSE(title->isVisible());
+        EXPECT_FALSE(app->StartWin()->isVisible());
+        EXPECT_TRUE(app->HomeWin()->isVisible());
         app->Shell().Shutdown();
     }
 }
