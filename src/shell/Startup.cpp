@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <initializer_list>
+#include <variant>
 
 #include "MessageBoxes.h"
 #include "Texts.h"
@@ -107,6 +108,18 @@ void AppShell::RunStartupChecks() {
 
 std::string AppShell::DataPath(std::string_view name) const {
     return DataFolder + std::string(name);
+}
+
+std::string AppShell::MakerWebAddress() const {
+    std::string address;
+    const auto value = services_.registry->ReadValue(Hive::LocalMachine, texts::kSettingsKey,
+                                                     texts::kWebAddressValue);
+    if (value && std::holds_alternative<std::string>(*value))
+        address = std::get<std::string>(*value);
+    // The boxes append their pages' paths with a '/' of their own.
+    while (!address.empty() && (address.back() == '/' || address.back() == ' '))
+        address.pop_back();
+    return address.empty() ? std::string(texts::kDefaultWebAddress) : address;
 }
 
 void AppShell::FatalError(const std::string& text, int exitCode) {

@@ -101,6 +101,9 @@ class AppShell {
     // Runs the machine checks once; later calls return at once.
     void RunStartupChecks();
     std::string DataPath(std::string_view name) const;
+    // The maker's web site address, without a trailing '/': the installation's setting,
+    // else the default.
+    std::string MakerWebAddress() const;
 
     // Fatal condition: the box with the error caption, then the shutdown.
     void FatalError(const std::string& text, int exitCode = 1);

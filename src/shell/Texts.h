@@ -9,6 +9,11 @@ inline constexpr char kInstanceMutexName[] = "TarnwickPanoDemoRunning";
 inline constexpr char kSettingsKey[] =
     "SOFTWARE\\Tarnwick Software Ltd\\Tarnwick Rondavue Demo 2.0\\2.0";
 
+// The maker's web site: a text value under the settings key in the machine hive, so that an
+// installation can point the boxes' links elsewhere; the address below when it is absent.
+inline constexpr char kWebAddressValue[] = "WebAddress";
+inline constexpr char kDefaultWebAddress[] = "http://www.tarnwick.co.uk";
+
 inline constexpr char kErrorCaption[] = "Rondavue Demo Error";
 inline constexpr char kWarningCaption[] = "Rondavue Demo Warning";
 inline constexpr char kInternalErrorCaption[] = "Rondavue Demo Internal Error";

@@ -200,8 +200,7 @@ TPanoViewWin::TPanoViewWin(QWidget* stage, QSize screen, bool wideScreen, Settin
     defaultFieldOfView = engine_.FieldOfView;
     engine_.onTiltLimitState = [this](int state) { explore_->ShowTiltLimitState(state); };
 
-    windowedSize =
-        QSize(DownTo8(screen.width() * 768 / 800 + 3), DownTo8(screen.height() * 512 / 600 + 3));
+    windowedSize = WindowedSize(screen);
     setGeometry(QRect(QPoint(0, 0), windowedSize));
     engine_.PanoInit(this, width(), height());
     initialising = false;
@@ -528,6 +527,14 @@ void TPanoViewWin::keyReleaseEvent(QKeyEvent* e) {
 
 // ---- menu commands ----
 
+QSize TPanoViewWin::WindowedSize(QSize screen) {
+    return {DownTo8(screen.width() * 768 / 800 + 3), DownTo8(screen.height() * 512 / 600 + 3)};
+}
+
+QSize TPanoViewWin::FullScreenSize(QSize screen) {
+    return {DownTo8(screen.width()), DownTo8(screen.height())};
+}
+
 void TPanoViewWin::FullScreen1Click() {
     if (initialising) return;
     resizeAttached_ = false;
@@ -535,7 +542,7 @@ void TPanoViewWin::FullScreen1Click() {
         setGeometry(QRect(QPoint(0, 0), windowedSize));
         ViewFullScreen->setChecked(false);
     } else {
-        setGeometry(QRect(0, 0, DownTo8(screen_.width()), DownTo8(screen_.height())));
+        setGeometry(QRect(QPoint(0, 0), FullScreenSize(screen_)));
         ViewFullScreen->setChecked(true);
         raise();
     }

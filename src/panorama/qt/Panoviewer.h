@@ -121,6 +121,9 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     bool edgeHintShown = false;
     bool edgeClicked = false;
     QSize windowedSize;
+    // The viewer's two sizes on a screen of this size; the about box reports both.
+    static QSize WindowedSize(QSize screen);
+    static QSize FullScreenSize(QSize screen);
     int defaultFieldOfView = 0;
     std::string caption;                // the diagnostic caption
     QString hintText;                   // the hint of the current region
