@@ -24,6 +24,8 @@
 #include "State.h"
 #include "Texts.h"
 #include "TwAnim.h"
+#include "TwAbout.h"
+#include "TwExitInfo.h"
 #include "TwExplor.h"
 #include "TwHelp.h"
 #include "TwHome.h"
@@ -33,6 +35,7 @@
 #include "TwOpenThread.h"
 #include "TwShow.h"
 #include "TwStart.h"
+#include "TwUpgrade.h"
 
 namespace tourview {
 
@@ -138,6 +141,9 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
 }
 
 TourviewApp::~TourviewApp() {
+    upgradeBox_.reset();
+    aboutBox_.reset();
+    exitInfoDlg_.reset();
     if (panoViewWin_) panoViewWin_->ClosePanoramaViewer();
     if (exploreWin_) {
         exploreWin_->SetViewer(nullptr);
@@ -255,6 +261,20 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             helpWin_ = std::make_unique<TTwHelpWin>(stage_->pos());
             WireHelp();
             return helpWin_.get();
+        case WindowId::ExitInfoDlg:
+            exitInfoDlg_ = std::make_unique<TExitInfoDlg>(stage_.get());
+            return exitInfoDlg_.get();
+        case WindowId::AboutBox:
+            aboutBox_ = std::make_unique<TTwAboutBox>(stage_.get());
+            aboutBox_->links.minimiseApplication = [this] { MinimiseApplication(); };
+            aboutBox_->stopSlideshow = [this] {
+                if (showWin_) showWin_->StopButton->click();
+            };
+            return aboutBox_.get();
+        case WindowId::UpgradeBox:
+            upgradeBox_ = std::make_unique<TUpgradeBox>(stage_.get());
+            upgradeBox_->links.minimiseApplication = [this] { MinimiseApplication(); };
+            return upgradeBox_.get();
         case WindowId::PanoViewWin:
             shell_->RunStartupChecks();
             if (shell_->Quitting) return nullptr;
@@ -277,6 +297,14 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
         default:
             return nullptr;  // not built yet
     }
+}
+
+// The explore screen's minimise command, which also stops what it has running.
+void TourviewApp::MinimiseApplication() {
+    if (exploreWin_)
+        exploreWin_->EMinimiseClick();
+    else
+        stage_->showMinimized();
 }
 
 // The slideshow starts with the control screen's choices and shares Wide Images with the

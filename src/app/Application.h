@@ -29,6 +29,9 @@ class TTwHelpWin;
 class TTwAnimWin;
 class TPanoViewWin;
 class QtPanoQualityServices;
+class TExitInfoDlg;
+class TTwAboutBox;
+class TUpgradeBox;
 
 struct AppOptions {
     QString dataFolder;  // --data DIR
@@ -65,6 +68,9 @@ class TourviewApp {
     TTwHelpWin* HelpWin() const { return helpWin_.get(); }
     TTwAnimWin* AnimWin() const { return animWin_.get(); }
     TPanoViewWin* PanoViewWin() const { return panoViewWin_.get(); }
+    TExitInfoDlg* ExitInfoDlg() const { return exitInfoDlg_.get(); }
+    TTwAboutBox* AboutBox() const { return aboutBox_.get(); }
+    TUpgradeBox* UpgradeBox() const { return upgradeBox_.get(); }
 
   private:
     void WireHooks();
@@ -75,6 +81,7 @@ class TourviewApp {
     void WireSlideshow();
     void WireHelp();
     bool StartPanoramaAlone();
+    void MinimiseApplication();
 
     AppOptions options_;
     std::unique_ptr<HostSystemFacts> hostFacts_;
@@ -93,6 +100,9 @@ class TourviewApp {
     std::unique_ptr<TTwAnimWin> animWin_;
     std::unique_ptr<QtPanoQualityServices> panoQuality_;
     std::unique_ptr<TPanoViewWin> panoViewWin_;
+    std::unique_ptr<TExitInfoDlg> exitInfoDlg_;
+    std::unique_ptr<TTwAboutBox> aboutBox_;
+    std::unique_ptr<TUpgradeBox> upgradeBox_;
     QTemporaryDir plainCopy_;
     QTimer screenshotTimer_;
     bool screenshotTaken_ = false;

@@ -1,0 +1,56 @@
+#include "InfoBoxes.h"
+
+#include <QFile>
+#include <QMouseEvent>
+
+#include "Stage.h"
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void RegisterInfoTexts() {
+    Q_INIT_RESOURCE(InfoTexts);
+}
+
+namespace tourview {
+
+QString InfoText(const QString& name) {
+    static const bool registered = (RegisterInfoTexts(), true);
+    (void)registered;
+    QFile file(":/texts/" + name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+QString LinkCaption(const std::string& address) {
+    QString text = QString::fromStdString(address);
+    if (const qsizetype at = text.indexOf("://"); at >= 0) text = text.mid(at + 3);
+    return text;
+}
+
+LinkLabel::LinkLabel(const QString& text, const QString& hint, QWidget* parent)
+    : QLabel(text, parent) {
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(hint);
+}
+
+void LinkLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && onClick) {
+        onClick();
+        return;
+    }
+    QLabel::mousePressEvent(event);
+}
+
+void PaintDarkBlue(QWidget* widget) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, kDarkBlue);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::Base, kDarkBlue);
+    pal.setColor(QPalette::Text, Qt::white);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace tourview

@@ -1,0 +1,50 @@
+// What the exit credits, the about box and the upgrade box share: their texts (product
+// content kept as resources), the underlined web links and the way a link leaves the
+// program for the browser.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QLabel>
+#include <QString>
+
+#include "Web.h"
+
+namespace tourview {
+
+// A product text by its file name ("credits.txt"), empty if it is not built in.
+QString InfoText(const QString& name);
+
+// The address as a link shows it: without its scheme.
+QString LinkCaption(const std::string& address);
+
+// An underlined link with the hand cursor; a left click runs onClick.
+class LinkLabel : public QLabel {
+  public:
+    LinkLabel(const QString& text, const QString& hint, QWidget* parent);
+    std::function<void()> onClick;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// How a box sends the user to a web page. The application minimises itself first so that
+// the browser is not hidden behind its stay-on-top windows; on its restore the box closes.
+struct WebLinkHooks {
+    std::function<void()> minimiseApplication;
+    std::function<bool(std::string_view text, int showMode)> openWebLink = OpenWebLink;
+
+    // The launcher's result is ignored: with no browser nothing opens, and the
+    // application stays minimised all the same.
+    void Follow(const std::string& address) const {
+        if (minimiseApplication) minimiseApplication();
+        if (openWebLink) openWebLink(address, kShowNormal);
+    }
+};
+
+// The boxes' colours: white on the program's dark blue.
+void PaintDarkBlue(QWidget* widget);
+
+}  // namespace tourview
