@@ -43,6 +43,11 @@ void LinkLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
+void CentreOnStage(QWidget* box) {
+    if (QWidget* stage = box->parentWidget())
+        box->move(stage->geometry().center() - box->rect().center());
+}
+
 void PaintDarkBlue(QWidget* widget) {
     QPalette pal = widget->palette();
     pal.setColor(QPalette::Window, kDarkBlue);

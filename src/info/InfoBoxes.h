@@ -44,6 +44,9 @@ struct WebLinkHooks {
     }
 };
 
+// Centres the box on the screen, which is the stage the box stands over.
+void CentreOnStage(QWidget* box);
+
 // The boxes' colours: white on the program's dark blue.
 void PaintDarkBlue(QWidget* widget);
 

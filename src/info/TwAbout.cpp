@@ -117,6 +117,7 @@ TTwAboutBox::TTwAboutBox(QWidget* stage) : Form<QDialog>(stage) {
 }
 
 MsgResult TTwAboutBox::ShowModal() {
+    CentreOnStage(this);
     return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
 }
 

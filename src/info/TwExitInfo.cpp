@@ -73,6 +73,7 @@ TExitInfoDlg::TExitInfoDlg(QWidget* stage) : Form<QDialog>(stage) {
     TextDisplay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont text("MS Sans Serif");
     text.setPixelSize(kTextPixels);
+    text.setBold(false);
     TextDisplay->setFont(text);
     TextDisplay->setPlainText(InfoText("credits.txt"));
     TextDisplay->installEventFilter(this);
@@ -123,6 +124,7 @@ void TExitInfoDlg::SecondStageInit() {
 }
 
 MsgResult TExitInfoDlg::ShowModal() {
+    CentreOnStage(this);
     const int result = exec();
     // A shutdown from elsewhere ends every event loop; the program is leaving anyway.
     if (Shell().Quitting) {

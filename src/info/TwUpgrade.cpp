@@ -86,7 +86,7 @@ TUpgradeBox::TUpgradeBox(QWidget* stage) : Form<QDialog>(stage) {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 12);
-    layout->setSpacing(4);
+    layout->setSpacing(8);
     layout->addWidget(Heading);
     layout->addWidget(OfferText);
     layout->addWidget(Label4);
@@ -97,6 +97,7 @@ TUpgradeBox::TUpgradeBox(QWidget* stage) : Form<QDialog>(stage) {
 }
 
 MsgResult TUpgradeBox::ShowModal() {
+    CentreOnStage(this);
     return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
 }
 
