@@ -162,6 +162,8 @@ void TExitInfoDlg::hideEvent(QHideEvent* event) {
 }
 
 void TExitInfoDlg::FormHide() {
+    // No completion of the stop may reach the next showing as if it were the tune's end.
+    JinglePlayer.SetNotify(false);
     if (JinglePlayer.IsOpen()) JinglePlayer.Stop();
     JinglePlayer.Close();
 }

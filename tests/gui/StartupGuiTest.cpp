@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "Texts.h"
 #include "Ticker.h"
 #include "TwAnim.h"
+#include "TwExitInfo.h"
 #include "TwExplor.h"
 #include "TwHelp.h"
 #include "TwHome.h"
@@ -62,7 +64,12 @@ struct StartupGui : ::testing::Test {
         AppOptions options;
         options.dataFolder = QString::fromStdString(dir.File("data"));
         options.screen = screen;
-        return std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts, &registry);
+        auto app =
+            std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts, &registry);
+        // A shutdown must not end the test program's event loops: the next program's
+        // modal dialogs run in them.
+        app->Shell().Hooks.terminateApplication = [](int) {};
+        return app;
     }
 
     template <class Pred>
@@ -110,8 +117,9 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScree
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(ThePlaceTable().PlaceCount, 2);
 
-        // Exit: no exit credits yet, so the shutdown follows and saves the options.
+        // Exit, then Exit in the credits: the shutdown follows and saves the options.
         app->HomeWin()->RadioButton2->click();  // "Scrolling titles"
+        QTimer::singleShot(0, app->ExitInfoDlg(), [&] { app->ExitInfoDlg()->ExitBtn->click(); });
         app->HomeWin()->CloseBtn->click();
         EXPECT_TRUE(app->Shell().Quitting);
         EXPECT_FALSE(app->HomeWin()->isVisible());
@@ -127,6 +135,7 @@ TEST_F(StartupGui, ClosingTheWindowOnTheExploreScreenExitsAsItsExitButtonDoes) {
     QTest::mouseClick(app->StartWin(), Qt::LeftButton);
     QTest::keyClick(app->HomeWin(), Qt::Key_Home);
     ASSERT_TRUE(app->ExploreWin()->isVisible());
+    QTimer::singleShot(300, app->ExitInfoDlg(), [&] { app->ExitInfoDlg()->ExitBtn->click(); });
     app->GetStage()->close();
     ASSERT_TRUE(WaitFor([&] { return app->Shell().Quitting; }));
     // A cancelled exit would come back to the explore screen, not the control screen.
