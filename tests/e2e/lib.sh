@@ -11,6 +11,12 @@ e2e_environment() {
   export TOURVIEW_MACHINE_HIVE=$work/hives/machine.ini TOURVIEW_USER_HIVE=$work/hives/user.ini
   mkdir -p "$HOME"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # The user has ticked "Don't show this at startup": the help window would cover the
+  # screens these scripts click and compare.
+  mkdir -p "$work/hives"
+  local key='SOFTWARE\Tarnwick Software Ltd\Tarnwick Rondavue Demo 2.0\2.0'
+  printf '[%s]\n"StateBits"=dword:00000001\n' "$key" > "$TOURVIEW_USER_HIVE"
+  cp "$TOURVIEW_USER_HIVE" "$TOURVIEW_MACHINE_HIVE"
 }
 
 passed=0 failed=0
