@@ -19,19 +19,8 @@ e2e_environment
 
 # The windowed 800x600 stage is centred on the 1280x1024 screen.
 ox=240 oy=212
-# Starts the program and waits until the intro has given way to a screen whose mini map
-# (or map) covers a point below and right of the start window.
-start() {
-  "$tourview" --data "$work/data" --screen 800x600 2>> "$work/err" &
-  app=$!
-  for _ in $(seq 80); do
-    sleep 0.5
-    shot wait
-    case "$(pixel wait $((ox + 700)) $((oy + 500)))" in 0,40,64 | 0,0,0) ;; *) return 0 ;; esac
-  done
-  return 1
-}
-stop() { kill $app 2>/dev/null; wait $app 2>/dev/null; }
+start() { start_data_800 "$tourview"; }
+stop() { stop_program; }
 
 # By hand: the control screen first, then a name typed into the Go To box and Enter.
 check "the program starts" start

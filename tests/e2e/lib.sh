@@ -48,3 +48,18 @@ differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d'
 pixel() {
   convert "$work/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
+
+# Starts TOURVIEW on $work/data in an 800x600 stage at $ox,$oy and waits until the intro
+# has given way to a screen whose mini map (or map) covers a point below and right of the
+# start window. The program's process is $app.
+start_data_800() {  # start_data_800 TOURVIEW
+  "$1" --data "$work/data" --screen 800x600 2>> "$work/err" &
+  app=$!
+  for _ in $(seq 80); do
+    sleep 0.5
+    shot wait
+    case "$(pixel wait $((ox + 700)) $((oy + 500)))" in 0,40,64 | 0,0,0) ;; *) return 0 ;; esac
+  done
+  return 1
+}
+stop_program() { kill $app 2>/dev/null; wait $app 2>/dev/null; }

@@ -23,17 +23,8 @@ export TOURVIEW_EXPLODE_FRAME_MS=300
 
 # The windowed 800x600 stage is centred on the 1280x1024 screen.
 ox=240 oy=212
-start() {
-  "$tourview" --data "$work/data" --screen 800x600 2>> "$work/err" &
-  app=$!
-  for _ in $(seq 80); do
-    sleep 0.5
-    shot wait
-    case "$(pixel wait $((ox + 700)) $((oy + 500)))" in 0,40,64 | 0,0,0) ;; *) return 0 ;; esac
-  done
-  return 1
-}
-stop() { kill $app 2>/dev/null; wait $app 2>/dev/null; }
+start() { start_data_800 "$tourview"; }
+stop() { stop_program; }
 click() { xdotool mousemove $((ox + $1)) $((oy + $2)) click 1; sleep 0.5; }
 # Crops of a shot: the picture area (map, still or panorama) and the caption band below it.
 crop() { convert "$work/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage "$work/$1-$6.png"; }
