@@ -128,6 +128,20 @@ TEST_F(StartupGui, StartWindowIsSizedFromTheScreenThenHandsOverToTheControlScree
     }
 }
 
+TEST_F(StartupGui, AClickOnTheLogoBeforeTheSecondStageDoesNothing) {
+    auto app = MakeApp({800, 600});
+    ASSERT_TRUE(app->Start());
+    app->StartWin()->show();  // what the first turn of the event loop does
+    ASSERT_TRUE(app->Shell().NotYetInitialised);
+    QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    EXPECT_FALSE(app->Shell().IntroDone);
+    ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+    EXPECT_FALSE(app->Shell().IntroDone);
+    EXPECT_TRUE(app->StartWin()->isVisible());
+    EXPECT_FALSE(app->HomeWin()->isVisible());
+    app->Shell().Shutdown();
+}
+
 TEST_F(StartupGui, ClosingTheWindowOnTheExploreScreenExitsAsItsExitButtonDoes) {
     auto app = MakeApp({800, 600});
     ASSERT_TRUE(app->Start());
