@@ -368,7 +368,7 @@ char* ReplaceText(char* buffer, std::size_t capacity, std::string_view pattern,
     // its end when it grows, so nothing is overwritten before it has been moved.
     const std::size_t restAt = at + pattern.size();
     std::memmove(buffer + at + replacement.size(), buffer + restAt, text.size() - restAt + 1);
-    std::memcpy(buffer + at, replacement.data(), replacement.size());
+    if (!replacement.empty()) std::memcpy(buffer + at, replacement.data(), replacement.size());
     return buffer;
 }
 
