@@ -1,7 +1,6 @@
 #include "TwHelp.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "InfoBoxes.h"
 #include "Stage.h"
 #include "Startup.h"
 #include "State.h"
@@ -107,18 +107,10 @@ TTwHelpWin::TTwHelpWin(QPoint origin) : Form<QWidget>(nullptr) {
     text.setColor(QPalette::Text, Qt::white);
     text.setColor(QPalette::Base, kDarkBlue);
     HelpText->setPalette(text);
-    HelpText->setPlainText(GuideText());
+    HelpText->setPlainText(InfoText("help.txt"));
     FormatGuide();
 
     NoHelpBox->setChecked(Shell().Settings.ReadStateBit(kNoHelpAtStartup));
-}
-
-QString TTwHelpWin::GuideText() {
-    QFile file(":/texts/help.txt");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.endsWith('\n')) text.chop(1);
-    return text;
 }
 
 void TTwHelpWin::FormatGuide() {

@@ -40,8 +40,6 @@ class TTwHelpWin : public Form<QWidget> {
     void FormKeyDown(QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);
 
-    // The guide as delivered with the program.
-    static QString GuideText();
     // Bold, larger title lines and section headings; the caret back at the start.
     void FormatGuide();
 
