@@ -26,7 +26,8 @@ BandPlan PlanBands(int length) {
     BandPlan plan;
     if (length <= 0) return plan;
     for (int n = 16;; ++n) {
-        const int s = (length + n - 1) / n;
+        // A source of 16 pixels or less would give one-pixel bands for ever: take two.
+        const int s = std::max(2, (length + n - 1) / n);
         if (s % 2 == 0) {
             plan.count = n;
             plan.size = s;

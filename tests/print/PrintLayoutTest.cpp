@@ -13,10 +13,9 @@ TEST(PrintLayout, BandsAreEvenAtLeastSixteenAndTileTheSourceAfterTheirPad) {
     const struct {
         int length, count, size, pad;
     } cases[] = {
-        {768, 16, 48, 0},
-        {770, 17, 46, 12},  // 49 is odd, so one band more
-        {512, 16, 32, 0},   // a portrait page's horizontal bands down the height
-        {20, 16, 2, 12},
+        {768, 16, 48, 0}, {770, 17, 46, 12},  // 49 is odd, so one band more
+        {512, 16, 32, 0},                     // a portrait page's horizontal bands down the height
+        {20, 16, 2, 12},  {5, 16, 2, 27},     // the first bands are all pad
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);

@@ -1,0 +1,163 @@
+#include "Printing.h"
+
+#include <QApplication>
+#include <QPageSetupDialog>
+#include <QPaintEngine>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "MessageBoxes.h"
+#include "Texts.h"
+
+namespace tourview {
+
+namespace {
+
+// The system's code for what just failed, or -1 where it left none.
+int LastError() {
+    return errno != 0 ? errno : -1;
+}
+
+}  // namespace
+
+PrintBoxes::PrintBoxes() = default;
+PrintBoxes::~PrintBoxes() = default;
+
+QPrinter& PrintBoxes::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+bool PrintBoxes::PrintBox(QWidget* parent) {
+    QPrinter& printer = Printer();
+    printDialogOpen = true;
+    bool ok = false;
+    if (runPrintDialog) {
+        ok = runPrintDialog(printer);
+    } else {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        ok = dialog.exec() == QDialog::Accepted;
+    }
+    printDialogOpen = false;
+    return ok;
+}
+
+void PrintBoxes::PrinterSetupBox(QWidget* parent) {
+    QPrinter& printer = Printer();
+    setupDialogOpen = true;
+    if (runSetupDialog) {
+        runSetupDialog(printer);
+    } else {
+        QPageSetupDialog dialog(&printer, parent);
+        dialog.exec();
+    }
+    setupDialogOpen = false;
+}
+
+PrintBoxes& SharedPrintBoxes() {
+    static PrintBoxes boxes;
+    return boxes;
+}
+
+bool PrintsBitmaps(QPrinter& printer) {
+    // Stretching a bitmap onto the page is an image transform in Qt's terms.
+    const QPaintEngine* engine = printer.paintEngine();
+    return printer.isValid() && engine != nullptr &&
+           engine->hasFeature(QPaintEngine::PixmapTransform) && printer.width() > 0 &&
+           printer.height() > 0;
+}
+
+void ShowNoBitmapsBox() {
+    ShowMessageBox("Printer does not print bitmaps", texts::kErrorCaption, MsgButtons::Ok,
+                   MsgIcon::Error);
+}
+
+void ShowPrintErrorBox(int code) {
+    ShowMessageBox("Printing stopped with error code " + std::to_string(code), texts::kErrorCaption,
+                   MsgButtons::Ok, MsgIcon::Error);
+}
+
+// ---- PrintJob ----
+
+PrintJob::PrintJob(QPrinter& printer, const QString& title, int copies) : printer_(printer) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    printer_.setDocName(title);
+    printer_.setCopyCount(std::max(1, copies));
+    errno = 0;
+    if (!painter_.begin(&printer_)) error = LastError();
+}
+
+PrintJob::~PrintJob() {
+    End();
+    QApplication::restoreOverrideCursor();
+}
+
+bool PrintJob::NewPage() {
+    if (!Running()) return false;
+    errno = 0;
+    if (!printer_.newPage()) error = LastError();
+    return error == 0;
+}
+
+int PrintJob::End() {
+    if (ended_) return error;
+    ended_ = true;
+    if (painter_.isActive()) {
+        errno = 0;
+        if (!painter_.end() && error == 0) error = LastError();
+    }
+    if (error == 0 && printer_.printerState() == QPrinter::Error) error = LastError();
+    return error;
+}
+
+// ---- BandedPrint ----
+
+int BandedPrint(QPainter& painter, const QImage& source, const PageRect& page, bool landscape) {
+    const QImage src = source.convertToFormat(QImage::Format_RGB888);
+    if (src.isNull()) return -1;
+    const int ws = src.width();
+    const int hs = src.height();
+    const BandPlan plan = PlanBands(landscape ? ws : hs);
+    const int step = (landscape ? page.right - page.left : page.bottom - page.top) / plan.count;
+    QImage band(landscape ? plan.size : ws, landscape ? hs : plan.size, QImage::Format_RGB888);
+    if (band.isNull()) return -1;
+
+    // The band's pixels reach the page as they are.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QPrinter* printer = dynamic_cast<QPrinter*>(painter.device());
+    int error = 0;
+    for (int j = 0; j < plan.count && error == 0; ++j) {
+        const BandPlan::Slice slice = plan.SliceOf(j);
+        band.fill(Qt::white);
+        errno = 0;
+        if (landscape) {
+            for (int y = 0; y < hs; ++y) {
+                if (slice.length > 0)
+                    std::memcpy(band.scanLine(y) + 3 * slice.into,
+                                src.constScanLine(y) + 3 * slice.first,
+                                3 * static_cast<std::size_t>(slice.length));
+            }
+            painter.drawImage(QRect(page.left + j * step, page.top, step, page.bottom - page.top),
+                              band);
+        } else {
+            for (int r = 0; r < slice.length; ++r) {
+                std::memcpy(band.scanLine(slice.into + r), src.constScanLine(slice.first + r),
+                            3 * static_cast<std::size_t>(ws));
+            }
+            painter.drawImage(QRect(page.left, page.top + j * step, page.right - page.left, step),
+                              band);
+        }
+        if (printer != nullptr && printer->printerState() == QPrinter::Error) error = LastError();
+    }
+    painter.restore();
+    return error;
+}
+
+}  // namespace tourview
