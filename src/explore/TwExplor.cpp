@@ -378,9 +378,7 @@ void TTwExplore::CreateControls() {
     EHelp->setShortcut(QKeySequence(Qt::Key_F1));
     EHelp->setShortcutContext(Qt::WidgetShortcut);
     EPopupMenu->addSeparator();
-    ECopyImage = EPopupMenu->addAction("&Copy Image", this, [this] {
-        if (copyImage) copyImage();
-    });
+    ECopyImage = EPopupMenu->addAction("&Copy Image", this, [this] { ECopyImageClick(); });
     ECopyImage->setVisible(false);
     ECopyCaption = EPopupMenu->addAction("Copy Cap&tion", this, [this] { CopyCaption(); });
     ECopyCaption->setVisible(false);
@@ -427,6 +425,7 @@ void TTwExplore::LayoutExploreScreen() {
     SShowButton->setGeometry(ToQ(L.sShowButton));
     IconImage->setGeometry(ToQ(L.iconImage));
     QFont iconFont("Arial");
+    iconFont.setPixelSize(17);
     iconFont.setBold(true);
     IconImage->setFont(iconFont);
 
@@ -1467,22 +1466,6 @@ void TTwExplore::ShowHelp() {
 
 void TTwExplore::ShowAbout() {
     if (AppWindow* box = Shell().Windows.Get(WindowId::AboutBox)) box->ShowModal();
-}
-
-void TTwExplore::PrintImage() {
-    if (printImage) printImage();
-}
-
-void TTwExplore::CopyCaption() {
-    if (copyCaptionToClipboard) copyCaptionToClipboard();
-}
-
-void TTwExplore::PrintSetup() {
-    if (printerSetup) {
-        printerSetup();
-    } else {
-        map_->PrinterSetup();
-    }
 }
 
 void TTwExplore::ShowTiltLimitState(int state) {

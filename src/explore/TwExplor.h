@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "ExploreLinks.h"
 #include "Form.h"
 #include "PanoExplore.h"
+#include "PrintLayout.h"
 
 namespace tourview {
 
@@ -62,6 +64,11 @@ class ViewTab : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The page picture of a panorama print: the view, and under it the screen's strip beside the
+// caption (the icon on white) scaled as the view is to the screen's picture height.
+QImage PanoramaPrintSource(const QImage& view, const QImage& screen, const QRect& strip,
+                           int pictureHeight);
+
 class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreLink {
     Q_OBJECT
   public:
@@ -72,8 +79,6 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     void SetViewer(TPanoViewWin* viewer) { viewer_ = viewer; }
     // The seconds-per-panorama choice of the control screen, in the viewer's speed units.
     int panoramaSpinSpeed = 844;
-    // Filled by the printing code once it exists.
-    std::function<void()> printImage, copyImage, copyCaptionToClipboard, printerSetup;
     // The slideshow's own Wide Images toggle, run (without a sender) when the user uses ours.
     std::function<void()> slideshowWideImages;
 
@@ -132,6 +137,12 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     void TitlePanelClick();
     void EMinimiseClick();
 
+    // Printing and copying: the panorama view when the viewer asks, else the screen's view.
+    void EPrintClick(bool fromViewer);
+    void ECopyImageClick();
+    void ECopyCaptionClick();
+    void EPrinterSetupClick();
+
     // Keys: the form sees every key first; the maps and the viewer pass theirs here.
     void FormKeyDown(QKeyEvent* event) override;
     void FormKeyUp(QKeyEvent* event) override;
@@ -141,9 +152,10 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     void Minimise() override { EMinimiseClick(); }
     void ShowHelp() override;
     void ShowAbout() override;
-    void PrintImage() override;
-    void CopyCaption() override;
-    void PrintSetup() override;
+    void PrintImage() override { EPrintClick(false); }
+    void PrintPanoramaView() override { EPrintClick(true); }
+    void CopyCaption() override { ECopyCaptionClick(); }
+    void PrintSetup() override { EPrinterSetupClick(); }
     void ShowTiltLimitState(int state) override;
     void ShowZoomLimitState(int state) override;
     void ShowAutoSpin(bool on) override;
@@ -225,6 +237,13 @@ class TTwExplore : public Form<QWidget>, public ExploreLink, public PanoExploreL
     bool event(QEvent* event) override;
 
   private:
+    struct PrintLayoutSaved;
+    PrintLayoutSaved PrepareScreenForPrint();
+    void RestoreScreenAfterPrint(const PrintLayoutSaved& saved);
+    void PrintPortraitCaption(QPainter& painter, const PageRect& page, int ws, int hs);
+    void PrintCaptionLines(QPainter& painter, const PageRect& page, int ws, int hs,
+                           int pictureHeight, const QString& title,
+                           const std::array<std::string, 3>& body);
     void CreateControls();
     void MakeGlyphs();
     void PlaceTabs();

@@ -5,6 +5,9 @@
 #include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +91,7 @@ void ShowPrintErrorBox(int code) {
 PrintJob::PrintJob(QPrinter& printer, const QString& title, int copies) : printer_(printer) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     printer_.setDocName(title);
-    printer_.setCopyCount(std::max(1, copies));
+    if (copies > 0) printer_.setCopyCount(copies);
     errno = 0;
     if (!painter_.begin(&printer_)) error = LastError();
 }
@@ -114,6 +117,42 @@ int PrintJob::End() {
     }
     if (error == 0 && printer_.printerState() == QPrinter::Error) error = LastError();
     return error;
+}
+
+int PrintPicturePage(QPrinter& printer, const QString& title, const QImage& source,
+                     const std::function<void(QPainter&, const PageRect&)>& over) {
+    const PageRect page =
+        PagePlacement(source.width(), source.height(), printer.width(), printer.height());
+    const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    int error = 0;
+    {
+        PrintJob job(printer, title);
+        error = job.error;
+        if (error == 0)
+            error = source.isNull() ? -1 : BandedPrint(job.Painter(), source, page, landscape);
+        if (error == 0 && over) over(job.Painter(), page);
+        const int ended = job.End();
+        if (error == 0) error = ended;
+    }
+    if (error != 0) ShowPrintErrorBox(error);
+    return error;
+}
+
+QStringList DisplayLines(const QTextEdit& edit) {
+    QStringList lines;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QString text = block.text();
+        if (layout == nullptr || layout->lineCount() == 0) {
+            lines << text;
+            continue;
+        }
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << text.mid(line.textStart(), line.textLength());
+        }
+    }
+    return lines;
 }
 
 // ---- BandedPrint ----

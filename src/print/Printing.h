@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "PrintLayout.h"
 
 class QPrinter;
+class QTextEdit;
 class QWidget;
 
 namespace tourview {
@@ -55,7 +57,8 @@ void ShowPrintErrorBox(int code);
 // destructor). Errors are the system's code (errno) or -1 where it gives none.
 class PrintJob {
   public:
-    PrintJob(QPrinter& printer, const QString& title, int copies = 1);
+    // copies 0: as many as the print dialog set.
+    PrintJob(QPrinter& printer, const QString& title, int copies = 0);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -74,6 +77,14 @@ class PrintJob {
     QPainter painter_;
     bool ended_ = false;
 };
+
+// A job of one page: `source` in bands over the largest part of the page of its shape,
+// then what `over` prints on it. Shows the error box on failure; returns the error.
+int PrintPicturePage(QPrinter& printer, const QString& title, const QImage& source,
+                     const std::function<void(QPainter&, const PageRect&)>& over = {});
+
+// The lines of a text control as it shows them, word-wrapped at its width.
+QStringList DisplayLines(const QTextEdit& edit);
 
 // Prints `source` stretched over `page` in bands: vertical slices for a landscape page,
 // horizontal ones otherwise, each drawn without smoothing. 0, or the error code.

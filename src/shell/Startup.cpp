@@ -150,13 +150,17 @@ void AppShell::RunSecondStage() {
     NotYetInitialised = false;
 }
 
-void AppShell::RestoreApplication() {
-    if (!RestoreHandlerInstalled || Quitting) return;
+void AppShell::RaiseFloatingWindows() {
     for (WindowId id :
          {WindowId::ExitInfoDlg, WindowId::MapWin, WindowId::MapKey, WindowId::London,
           WindowId::PanoViewWin, WindowId::HelpWin, WindowId::AboutBox, WindowId::UpgradeBox}) {
         if (AppWindow* w = Windows.Get(id)) w->BringToFront();
     }
+}
+
+void AppShell::RestoreApplication() {
+    if (!RestoreHandlerInstalled || Quitting) return;
+    RaiseFloatingWindows();
     if (Windows.Visible(WindowId::PanoViewWin))
         Windows.Get(WindowId::PanoViewWin)->RestoreActivate();
     if (Windows.Visible(WindowId::Explore)) Windows.Get(WindowId::Explore)->RestoreActivate();

@@ -113,6 +113,8 @@ class AppShell {
     void RunSecondStage();
     // The application restore handler.
     void RestoreApplication();
+    // The windows that float over the screens, brought forward in their order.
+    void RaiseFloatingWindows();
     // The Exit button. returnScreen: kReturnNone keeps what the caller set before.
     void ConfirmExit(int returnScreen = kReturnNone);
     void Shutdown();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "Datatables.h"
 #include "MapFixtures.h"
 #include "MapGeometry.h"
+#include "PdfPages.h"
+#include "Printing.h"
 #include "Registry.h"
 #include "Stage.h"
 #include "Startup.h"
@@ -577,6 +580,51 @@ TEST_F(MapWindowsTest, ScreenshotsOfRealData) {
     map->MarkLondonInset(true);
     map->RepaintMap();
     Shot("real-found-set");
+}
+
+TEST_F(MapWindowsTest, PrintMapPutsTheMapAsShownOnAPageUnderItsJobTitle) {
+    Start();
+    Arrive(Place("Bath"));
+    const std::string pdf = dir.File("map.pdf");
+    SharedPrintBoxes().runPrintDialog = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    };
+    const QImage shown = map->Canvas().convertToFormat(QImage::Format_RGB32);
+    map->PrintMapItem->trigger();
+    SharedPrintBoxes().runPrintDialog = nullptr;
+    EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxes.Lines());
+    EXPECT_EQ(test::PdfTitle(pdf), "Tarnwick: Map");
+
+    const std::vector<QImage> pages = test::PdfPages(pdf, 40);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage page =
+        pages[0].copy(test::PaintArea(SharedPrintBoxes().Printer().pageLayout(), 40));
+    // As large as the page allows, centred, the window's shape kept.
+    const double scale =
+        std::min(double(page.width()) / shown.width(), double(page.height()) / shown.height());
+    const int left = static_cast<int>((page.width() - shown.width() * scale) / 2);
+    const int top = static_cast<int>((page.height() - shown.height() * scale) / 2);
+    // Each quarter of the printed map has the colours of that quarter on screen.
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        const QRect part(q % 2 * shown.width() / 2, q / 2 * shown.height() / 2, shown.width() / 2,
+                         shown.height() / 2);
+        const QRect printed(left + static_cast<int>(part.left() * scale) + 2,
+                            top + static_cast<int>(part.top() * scale) + 2,
+                            static_cast<int>(part.width() * scale) - 4,
+                            static_cast<int>(part.height() * scale) - 4);
+        const QColor expected = test::MeanColour(shown, part);
+        const QColor got = test::MeanColour(page, printed);
+        EXPECT_NEAR(got.red(), expected.red(), 8);
+        EXPECT_NEAR(got.green(), expected.green(), 8);
+        EXPECT_NEAR(got.blue(), expected.blue(), 8);
+    }
+    EXPECT_EQ(test::InkBox(page),
+              QRect(left, top, page.width() - 2 * left, page.height() - 2 * top))
+        << "the map covers exactly its part of the page";
 }
 
 }  // namespace

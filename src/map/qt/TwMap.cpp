@@ -1,11 +1,13 @@
 #include "TwMap.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QStyle>
 #include <QToolTip>
 
@@ -14,6 +16,7 @@
 #include "Datatables.h"
 #include "Hints.h"
 #include "MapGeometry.h"
+#include "Printing.h"
 #include "Startup.h"
 #include "TwLon.h"
 #include "TwMapKey.h"
@@ -224,7 +227,8 @@ void TMapWin::FormPaint() {
                                 sy >= londonLimitY);
         }
         AppWindows& windows = Shell().Windows;
-        if (windows.Visible(WindowId::HelpWin) && !printDialogOpen && !setupDialogOpen)
+        if (windows.Visible(WindowId::HelpWin) && !SharedPrintBoxes().printDialogOpen &&
+            !SharedPrintBoxes().setupDialogOpen)
             windows.Get(WindowId::HelpWin)->BringToFront();
         if (windows.Visible(WindowId::AboutBox)) windows.Get(WindowId::AboutBox)->BringToFront();
     }
@@ -543,6 +547,34 @@ void TMapWin::AboutClick() {
 
 void TMapWin::MMinimiseClick() {
     explore_->Minimise();
+}
+
+// ---- printing and copying ----
+
+void TMapWin::PrintMapClick() {
+    AppShell& shell = Shell();
+    PrintBoxes& boxes = SharedPrintBoxes();
+    if (canvas_.isNull() || !boxes.PrintBox(this)) {
+        shell.RaiseFloatingWindows();
+        return;
+    }
+    QPrinter& printer = boxes.Printer();
+    if (!PrintsBitmaps(printer)) {
+        ShowNoBitmapsBox();
+        shell.RaiseFloatingWindows();
+        return;
+    }
+    PrintPicturePage(printer, "Tarnwick: Map", canvas_.copy());  // as shown, marks included
+    shell.RaiseFloatingWindows();
+}
+
+void TMapWin::MCopyMapClick() {
+    if (!canvas_.isNull()) QApplication::clipboard()->setImage(canvas_);
+}
+
+void TMapWin::PrintSetupClick() {
+    SharedPrintBoxes().PrinterSetupBox(this);
+    Shell().RaiseFloatingWindows();
 }
 
 }  // namespace tourview

@@ -86,10 +86,10 @@ class TMapWin : public Form<QWidget>, public MapLink {
     void HelpClick();
     void AboutClick();
     void MMinimiseClick();
-    // Printing and copying belong to the printing work; these are its entry points.
-    void PrintMapClick() {}
-    void MCopyMapClick() {}
-    void PrintSetupClick() {}
+    // Printing the map as shown, marks included; the map's picture to the clipboard.
+    void PrintMapClick();
+    void MCopyMapClick();
+    void PrintSetupClick();
 
     QMenu* MapPopupMenu = nullptr;
     QAction* MMinimise = nullptr;
@@ -110,8 +110,6 @@ class TMapWin : public Form<QWidget>, public MapLink {
     int hintPlace = -5000;
     QPoint clickPoint;
     bool clickInProgress = false;
-    bool printDialogOpen = false;
-    bool setupDialogOpen = false;
     int londonLimitX = 0;
     int londonLimitY = 0;
     bool mapReady = false;

@@ -11,6 +11,8 @@ class PanoExploreLink {
     virtual ~PanoExploreLink() = default;
     virtual void NextView() {}
     virtual void PrintImage() {}
+    // The viewer's own print command: prints the panorama view.
+    virtual void PrintPanoramaView() {}
     virtual void CopyCaption() {}
     virtual void PrintSetup() {}
     virtual void ShowHelp() {}

@@ -266,7 +266,7 @@ void TPanoViewWin::BuildMenu() {
     QObject::connect(CopyCaption1, &QAction::triggered, this, [this] { explore_->CopyCaption(); });
     PrintViewofPanorama = add("PrintViewofPanorama", "Print View of Panoram&a", {}, true, nullptr);
     QObject::connect(PrintViewofPanorama, &QAction::triggered, this,
-                     [this] { explore_->PrintImage(); });
+                     [this] { explore_->PrintPanoramaView(); });
     PrintSetup1 = add("PrintSetup1", "Print Set&up...", {}, true, nullptr);
     QObject::connect(PrintSetup1, &QAction::triggered, this, [this] { explore_->PrintSetup(); });
     QAction* separator = PopupMenu1->addSeparator();
@@ -607,17 +607,21 @@ void TPanoViewWin::HelpHintOnClick() {
     }
 }
 
-void TPanoViewWin::CopyPanoViewClick() {
+QImage TPanoViewWin::ViewImage() {
     const bool was = motion_.spinning;
     motion_.spinning = false;
     QtPanoBitmap bitmap;
-    if (engine_.PanoRenderToBitmap(bitmap, width(), height())) {
-        QApplication::clipboard()->setImage(bitmap.image);
-    }
+    if (!engine_.PanoRenderToBitmap(bitmap, width(), height())) bitmap.image = QImage();
     if (was) {
         motion_.spinning = true;
         PostMessage(PM_SPIN);
     }
+    return bitmap.image;
+}
+
+void TPanoViewWin::CopyPanoViewClick() {
+    const QImage view = ViewImage();
+    if (!view.isNull()) QApplication::clipboard()->setImage(view);
 }
 
 void TPanoViewWin::LoadJPEG1Click() {

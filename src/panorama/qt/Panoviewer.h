@@ -88,6 +88,8 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     void SmoothPanoramaSpinClick();
     void HelpHintOnClick();
     void CopyPanoViewClick();
+    // The view as on screen with its mark, at the window's size (null when it cannot be made).
+    QImage ViewImage();
     void LoadJPEG1Click();
     void SystemTest1Click();
     void ToggleMemoryType1Click();
