@@ -152,16 +152,20 @@ void AppShell::RunSecondStage() {
 
 void AppShell::RestoreApplication() {
     if (!RestoreHandlerInstalled || Quitting) return;
-    for (WindowId id :
-         {WindowId::ExitInfoDlg, WindowId::MapWin, WindowId::MapKey, WindowId::London,
-          WindowId::PanoViewWin, WindowId::HelpWin, WindowId::AboutBox, WindowId::UpgradeBox}) {
-        if (AppWindow* w = Windows.Get(id)) w->BringToFront();
-    }
+    BringFloatingWindowsForward();
     if (Windows.Visible(WindowId::PanoViewWin))
         Windows.Get(WindowId::PanoViewWin)->RestoreActivate();
     if (Windows.Visible(WindowId::Explore)) Windows.Get(WindowId::Explore)->RestoreActivate();
     if (Windows.Visible(WindowId::AboutBox)) Windows.Get(WindowId::AboutBox)->EndModalOk();
     if (Windows.Visible(WindowId::UpgradeBox)) Windows.Get(WindowId::UpgradeBox)->EndModalOk();
+}
+
+void AppShell::BringFloatingWindowsForward() {
+    for (WindowId id :
+         {WindowId::ExitInfoDlg, WindowId::MapWin, WindowId::MapKey, WindowId::London,
+          WindowId::PanoViewWin, WindowId::HelpWin, WindowId::AboutBox, WindowId::UpgradeBox}) {
+        if (AppWindow* w = Windows.Get(id)) w->BringToFront();
+    }
 }
 
 void AppShell::SetEnabledForExit(bool enabled) {

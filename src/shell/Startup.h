@@ -113,6 +113,9 @@ class AppShell {
     void RunSecondStage();
     // The application restore handler.
     void RestoreApplication();
+    // Raises the floating windows in the restore handler's order (also after a print
+    // dialog, which may have covered them).
+    void BringFloatingWindowsForward();
     // The Exit button. returnScreen: kReturnNone keeps what the caller set before.
     void ConfirmExit(int returnScreen = kReturnNone);
     void Shutdown();
