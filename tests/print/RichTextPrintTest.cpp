@@ -334,5 +334,15 @@ TEST_F(HelpPrint, ACancelledDialogOrTheRightButtonPrintsNothing) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_F(HelpPrint, APrinterThatCannotStartTheJobGivesTheErrorBox) {
+    pdf = QString::fromStdString(dir.File("no-such-folder/guide.pdf"));
+    ClickPrint();
+    ASSERT_EQ(boxes.Lines().size(), 1u);
+    EXPECT_EQ(boxes.Lines()[0].rfind("Rondavue Demo Error: Printing stopped with error code ", 0),
+              0u)
+        << boxes.Lines()[0];
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
 }  // namespace
 }  // namespace tourview
