@@ -122,7 +122,7 @@ std::vector<RichParagraph> ParagraphsOfControl(const QTextEdit& control, int fir
 int MeasureText(const std::function<int(const QString&)>& advance, const QString& text) {
     std::int64_t total = 0;
     QString rest = text;
-    for (;;) {
+    while (!rest.isEmpty()) {
         const int width = advance(rest);
         if (width >= 0) {
             total += width;

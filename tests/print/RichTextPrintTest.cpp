@@ -140,6 +140,8 @@ TEST(RichTextWrap, MeasuresALongTextInPiecesWhereTheWidthComesBackNegative) {
     const auto advance = [](const QString& s) { return s.size() > 50 ? -1 : 7 * int(s.size()); };
     EXPECT_EQ(MeasureText(advance, QString(130, u'x')), 7 * 130);
     EXPECT_EQ(MeasureText(advance, QString(50, u'x')), 7 * 50);
+    // A platform that never gives a width still ends.
+    EXPECT_EQ(MeasureText([](const QString&) { return -1; }, QString(120, u'x')), 0);
 }
 
 // ---- The help window's guide on paper ----
