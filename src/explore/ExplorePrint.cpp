@@ -156,7 +156,7 @@ void TTwExplore::EPrintClick(bool fromViewer) {
 void TTwExplore::PrintPortraitCaption(QPainter& painter, const PageRect& page, int ws, int hs) {
     const int pageW = page.right - page.left;
     const int pageH = page.bottom - page.top;
-    const QStringList lines = DisplayLines(*PortCap);
+    const std::vector<DisplayLine> lines = DisplayLines(*PortCap);
     int x = page.left + pageW * PortCap->x() / ws;
     int y = page.top + pageH * PortCap->y() / hs;
     QFont font = PrintFont(kIconFontHeight, true);
@@ -167,10 +167,11 @@ void TTwExplore::PrintPortraitCaption(QPainter& painter, const PageRect& page, i
     painter.setFont(font);
     int lineHeight = QFontMetrics(font, painter.device()).height();
     bool inTitle = true;
-    for (const QString& line : lines) {
-        painter.drawText(x, y + QFontMetrics(font, painter.device()).ascent(), line.trimmed());
+    for (const DisplayLine& line : lines) {
+        const QString text = line.text.trimmed();
+        painter.drawText(x, y + QFontMetrics(font, painter.device()).ascent(), text);
         y += lineHeight;
-        if (inTitle && line.trimmed().isEmpty()) {
+        if (inTitle && text.isEmpty()) {
             inTitle = false;
             size = size * 9 / 10;
             font = PrintFont(size, false);

@@ -4,11 +4,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include "InfoBoxes.h"
+#include "Printing.h"
+#include "RichTextPrint.h"
 #include "Stage.h"
 #include "Startup.h"
 #include "State.h"
@@ -153,8 +158,14 @@ void TTwHelpWin::NoHelpBoxClick() {
 }
 
 void TTwHelpWin::PrintBtnMouseDown() {
-    if (printHelpText) printHelpText();
+    PrintBoxes& boxes = SharedPrintBoxes();
+    if (boxes.PrintBox(this)) {
+        const int copies = std::max(1, boxes.Printer().copyCount());
+        PrintRichText(*HelpText, windowTitle(), 25, copies, 12, 12, 10, boxes.Printer());
+    }
     setFocus(Qt::OtherFocusReason);
+    // The dialog may have covered the floating windows.
+    Shell().RaiseFloatingWindows();
 }
 
 void TTwHelpWin::FormKeyDown(QKeyEvent* e) {

@@ -25,8 +25,6 @@ class TTwHelpWin : public Form<QWidget> {
     // The screen beneath: keys and key releases the window does not use.
     std::function<void(QKeyEvent*)> passKeyDown;
     std::function<void(QKeyEvent*)> passKeyUp;
-    // Prints the guide; filled by the printing code.
-    std::function<void()> printHelpText;
 
     bool HelpVisible = false;
 

@@ -1,11 +1,13 @@
 #include "Printing.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPageSetupDialog>
 #include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 
@@ -138,18 +140,22 @@ int PrintPicturePage(QPrinter& printer, const QString& title, const QImage& sour
     return error;
 }
 
-QStringList DisplayLines(const QTextEdit& edit) {
-    QStringList lines;
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
+std::vector<DisplayLine> DisplayLines(const QTextEdit& control) {
+    const QTextDocument* doc = control.document();
+    // The lines exist once the document is laid out; asking for its size finishes that.
+    doc->documentLayout()->documentSize();
+    std::vector<DisplayLine> lines;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
+        const QTextLayout* layout = block.layout();
         if (layout == nullptr || layout->lineCount() == 0) {
-            lines << text;
+            lines.push_back({text, block.position()});
             continue;
         }
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            lines << text.mid(line.textStart(), line.textLength());
+            lines.push_back({text.mid(line.textStart(), line.textLength()),
+                             block.position() + line.textStart()});
         }
     }
     return lines;

@@ -5,10 +5,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "PrintLayout.h"
 
@@ -84,7 +84,11 @@ int PrintPicturePage(QPrinter& printer, const QString& title, const QImage& sour
                      const std::function<void(QPainter&, const PageRect&)>& over = {});
 
 // The lines of a text control as it shows them, word-wrapped at its width.
-QStringList DisplayLines(const QTextEdit& edit);
+struct DisplayLine {
+    QString text;
+    int position = 0;  // of its first character in the document
+};
+std::vector<DisplayLine> DisplayLines(const QTextEdit& control);
 
 // Prints `source` stretched over `page` in bands: vertical slices for a landscape page,
 // horizontal ones otherwise, each drawn without smoothing. 0, or the error code.
