@@ -146,6 +146,8 @@ check "the menu entry is valid" desktop-file-validate "$entry"
 check "the uninstall entry is valid" desktop-file-validate "$remove"
 check "the menu entry starts the program" test "$(exec_args "$(sed -n 's/^Exec=//p' "$entry")")" = "$install/tourview"
 check "the names are kept without trailing spaces" grep -qx '"Company"="Example Ltd"' "$hive"
+check "the installed path is registered" grep -qxF "\"Path\"=\"$install\"" "$hive"
+check "and the removal command" grep -qF 'Uninstall\Tarnwick Rondavue Demo (Vizuzoz) 2.0]' "$hive"
 mapfile -t uninstall < <(exec_args "$(sed -n 's/^Exec=//p' "$remove")")
 check "the uninstall entry runs the uninstaller with four arguments" \
   test "${#uninstall[@]}" -eq 5 -a "${uninstall[0]}" = "$uninstaller" -a "${uninstall[1]}" = "$display"
