@@ -73,7 +73,6 @@ void TMain::LayOut() {
     for (int i = 0; i < 3; ++i)
         bevels_[i]->setGeometry(0, 2 + 4 * i, w, 3);
     if (UninstallMode) {
-        Logo->setPixmap(LogoPicture(120, 82));
         Logo->setGeometry(16, 28, 120, 82);
         TitleWhite->setGeometry(150, 28, w - 160, 82);
     } else {
