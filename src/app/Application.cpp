@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -39,7 +40,8 @@
 
 namespace tourview {
 
-std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error) {
+std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
+                                          const QString& programPath) {
     QCommandLineParser parser;
     parser.setApplicationDescription(texts::kApplicationTitle);
     parser.addHelpOption();
@@ -65,8 +67,13 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         error = parser.helpText();
         return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = "Unexpected argument: " + parser.positionalArguments().first();
+    // Setup starts the program with its own path as the one argument.
+    const QStringList positional = parser.positionalArguments();
+    const QString own = QFileInfo(programPath).canonicalFilePath();
+    const bool ownPath = positional.size() == 1 && !own.isEmpty() &&
+                         QFileInfo(positional.first()).canonicalFilePath() == own;
+    if (!positional.isEmpty() && !ownPath) {
+        error = "Unexpected argument: " + positional.first();
         return std::nullopt;
     }
     AppOptions options;

@@ -42,8 +42,10 @@ struct AppOptions {
     bool plain = false;  // --plain: that file is an ordinary JPEG, not scrambled
 };
 
-// Parses tourview's arguments. Returns nullopt and fills `error` on a bad command line.
-std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error);
+// Parses tourview's arguments. Returns nullopt and fills `error` on a bad command line. The
+// program's own path (`programPath`) is accepted as the one positional argument.
+std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
+                                          const QString& programPath = {});
 
 class TourviewApp {
   public:

@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QString error;
-    auto options = tourview::ParseAppOptions(QApplication::arguments(), error);
+    auto options = tourview::ParseAppOptions(QApplication::arguments(), error,
+                                             QApplication::applicationFilePath());
     if (!options) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return error.startsWith("Usage:") ? 0 : 2;
