@@ -1,11 +1,10 @@
 #include "TwStart.h"
 
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "Hints.h"
+#include "Logo.h"
 #include "Startup.h"
 #include "Texts.h"
 #include "TwAnim.h"
@@ -153,41 +152,8 @@ void TTwStartWin::FormHide() {
 }
 
 void TTwStartWin::paintEvent(QPaintEvent*) {
-    // The logo: light grey ground, a panorama band and the product's name.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
-    p.fillRect(r, QColor(208, 208, 208));
-    QRectF band(r.width() * 0.06, r.height() * 0.12, r.width() * 0.88, r.height() * 0.46);
-    QLinearGradient sky(band.topLeft(), band.bottomLeft());
-    sky.setColorAt(0.0, QColor(70, 120, 190));
-    sky.setColorAt(0.7, QColor(170, 200, 230));
-    sky.setColorAt(1.0, QColor(225, 215, 180));
-    p.fillRect(band, sky);
-    QPainterPath hills;
-    hills.moveTo(band.left(), band.bottom());
-    for (int i = 0; i <= 16; ++i) {
-        const double x = band.left() + band.width() * i / 16.0;
-        const double y = band.bottom() - band.height() * (0.18 + 0.14 * ((i * 7) % 5) / 4.0);
-        hills.lineTo(x, y);
-    }
-    hills.lineTo(band.right(), band.bottom());
-    hills.closeSubpath();
-    p.fillPath(hills, QColor(60, 110, 60));
-    p.setPen(QPen(kDarkBlue, 2));
-    p.drawRect(band);
-
-    QFont font("Comic Sans MS");
-    font.setPixelSize(qMax(12, height() / 7));
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(kDarkBlue);
-    p.drawText(QRectF(0, band.bottom(), r.width(), r.height() * 0.26), Qt::AlignCenter, "Rondavue");
-    font.setBold(false);
-    font.setPixelSize(qMax(9, height() / 14));
-    p.setFont(font);
-    p.drawText(QRectF(0, r.height() * 0.82, r.width(), r.height() * 0.14), Qt::AlignCenter,
-               "Tarnwick Software Ltd");
+    DrawLogo(p, rect());
 }
 
 }  // namespace tourview

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
+
+#include "Logo.h"
 
 static void RegisterSetupTexts() {
     Q_INIT_RESOURCE(SetupTexts);
@@ -42,39 +42,9 @@ QLineEdit* MakeEdit(QWidget* parent, QRect place) {
 }  // namespace
 
 QPixmap LogoPicture(int w, int h) {
-    // A panorama band under the product's name, as on the viewer's start window.
     QPixmap pixmap(w, h);
-    pixmap.fill(QColor(208, 208, 208));
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor darkBlue(0, 40, 64);
-    QRectF band(w * 0.06, h * 0.1, w * 0.88, h * 0.5);
-    QLinearGradient sky(band.topLeft(), band.bottomLeft());
-    sky.setColorAt(0.0, QColor(70, 120, 190));
-    sky.setColorAt(0.7, QColor(170, 200, 230));
-    sky.setColorAt(1.0, QColor(225, 215, 180));
-    p.fillRect(band, sky);
-    QPainterPath hills;
-    hills.moveTo(band.left(), band.bottom());
-    for (int i = 0; i <= 16; ++i) {
-        const double x = band.left() + band.width() * i / 16.0;
-        const double y = band.bottom() - band.height() * (0.18 + 0.14 * ((i * 7) % 5) / 4.0);
-        hills.lineTo(x, y);
-    }
-    hills.lineTo(band.right(), band.bottom());
-    hills.closeSubpath();
-    p.fillPath(hills, QColor(60, 110, 60));
-    p.setPen(QPen(darkBlue, 2));
-    p.drawRect(band);
-    QFont font("Comic Sans MS");
-    font.setPixelSize(qMax(10, h / 5));
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRectF(0, band.bottom(), w, h * 0.26), Qt::AlignCenter, "Rondavue");
-    font.setBold(false);
-    font.setPixelSize(qMax(8, h / 10));
-    p.setFont(font);
-    p.drawText(QRectF(0, h * 0.84, w, h * 0.14), Qt::AlignCenter, "Tarnwick Software Ltd");
+    DrawLogo(p, QRectF(0, 0, w, h));
     return pixmap;
 }
 

@@ -22,6 +22,7 @@
 #include "SlideshowState.h"
 #include "Stage.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "TwHome.h"
 
@@ -146,13 +147,7 @@ struct ControlFixture : ::testing::Test {
     // creation loads the table).
     void CreateScreen(QSize screen) {
         facts.screen = {screen.width(), screen.height(), 32};
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = dir.File("tourview");
-        services.dataFolder = dir.File("data");
-        shell = std::make_unique<AppShell>(services);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"));
         stage = std::make_unique<Stage>(screen, true);
         home = std::make_unique<TTwHomeWin>(stage.get());
     }

@@ -23,6 +23,7 @@
 #include "Registry.h"
 #include "Stage.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "TwExplor.h"
 #include "TwOpenThread.h"
@@ -155,13 +156,7 @@ struct ExploreFixture : ::testing::Test {
     void Open(QSize screen = {800, 600}) {
         WriteData();
         facts.screen = {screen.width(), screen.height(), 32};
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = dir.File("tourview");
-        services.dataFolder = dir.File("data");
-        shell = std::make_unique<AppShell>(services);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"));
         shell->RunStartupChecks();
         ASSERT_FALSE(shell->Quitting);
         ASSERT_TRUE(LoadPlaceTable());

@@ -22,6 +22,7 @@
 #include "Panorama.h"
 #include "Registry.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "Texts.h"
 #include "TwAbout.h"
@@ -67,13 +68,7 @@ struct InfoBoxes : ::testing::Test {
 
     void StartShell() {
         shell.reset();
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = dir.File("tourview");
-        services.dataFolder = dir.File("data");
-        shell = std::make_unique<AppShell>(services);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"));
         shell->RunStartupChecks();
         ASSERT_FALSE(shell->Quitting) << ::testing::PrintToString(boxes.Lines());
     }

@@ -14,6 +14,7 @@
 #include "MapTiles.h"
 #include "Registry.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 
 namespace tourview {
@@ -126,13 +127,7 @@ struct ShellFixture : ::testing::Test {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         data = dir.File("data");
         std::filesystem::create_directories(data + "/000");
-        ShellServices s;
-        s.facts = &facts;
-        s.registry = &registry;
-        s.programPath = dir.File("tourview");
-        s.dataFolder = data + "/";
-        shell = std::make_unique<AppShell>(s);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), data + "/");
         shell->RunStartupChecks();
     }
     void TearDown() override { InstallShell(nullptr); }

@@ -20,6 +20,7 @@
 #include "Registry.h"
 #include "Stage.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "TwLon.h"
 #include "TwMap.h"
@@ -79,13 +80,7 @@ struct MapWindowsTest : ::testing::Test {
     void Start(int w = 800, int h = 600, std::string folder = {}) {
         if (folder.empty()) folder = shared->File("data");
         facts.screen = {w, h, 32};
-        ShellServices s;
-        s.facts = &facts;
-        s.registry = &registry;
-        s.programPath = dir.File("tourview");
-        s.dataFolder = folder + "/";
-        shell = std::make_unique<AppShell>(s);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), folder + "/");
         shell->RunStartupChecks();
         TheExploreState() = ExploreState{};
         ASSERT_TRUE(LoadPlaceTable());
@@ -219,13 +214,7 @@ TEST_F(MapWindowsTest, WithOnePlaceNothingIsBuilt) {
     writer.AddPlace(bath);
     ASSERT_TRUE(writer.WriteFolder(data.Path(), &error)) << error;
     facts.screen = {800, 600, 32};
-    ShellServices s;
-    s.facts = &facts;
-    s.registry = &registry;
-    s.programPath = dir.File("tourview");
-    s.dataFolder = data.Path() + "/";
-    shell = std::make_unique<AppShell>(s);
-    InstallShell(shell.get());
+    shell = test::InstallTestShell(facts, registry, dir.File("tourview"), data.Path() + "/");
     shell->RunStartupChecks();
     ASSERT_TRUE(LoadPlaceTable());
     stage = std::make_unique<Stage>(QSize(800, 600), true);

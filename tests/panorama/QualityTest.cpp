@@ -6,6 +6,7 @@
 #include "PanoFixture.h"
 #include "Startup.h"
 #include "State.h"
+#include "TestShell.h"
 
 namespace tourview::test {
 namespace {
@@ -102,14 +103,9 @@ struct QualityTest : ::testing::Test {
     ScriptedDisplay* display = nullptr;
 
     void SetUp() override {
-        ShellServices s;
-        s.facts = &facts;
-        s.registry = &registry;
-        s.programPath = dir.File("tourview");
-        shell = std::make_unique<AppShell>(s);
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"));
         registry.CreateKey(Hive::LocalMachine, shell->Settings.Key());
         registry.CreateKey(Hive::CurrentUser, shell->Settings.Key());
-        InstallShell(shell.get());
         NewEngine();
     }
     void TearDown() override { InstallShell(nullptr); }

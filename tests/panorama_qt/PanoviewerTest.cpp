@@ -14,6 +14,7 @@
 #include "Panoviewer.h"
 #include "Startup.h"
 #include "State.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "TwOpenThread.h"
 
@@ -41,14 +42,9 @@ struct ViewerTest : ::testing::Test {
     RecordingExplore explore;
 
     void SetUp() override {
-        ShellServices s;
-        s.facts = &facts;
-        s.registry = &registry;
-        s.programPath = dir.File("tourview");
-        shell = std::make_unique<AppShell>(s);
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"));
         registry.CreateKey(Hive::LocalMachine, shell->Settings.Key());
         registry.CreateKey(Hive::CurrentUser, shell->Settings.Key());
-        InstallShell(shell.get());
         InstallPanoEngine(&engine);
         engine.SetDisplayFactory([] { return std::make_unique<DDrawDisplay>(32, 768); });
         quality = std::make_unique<QtPanoQualityServices>(shell->Settings, QSize(1024, 768), true);

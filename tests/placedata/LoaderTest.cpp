@@ -11,6 +11,7 @@
 
 #include "Startup.h"
 #include "TableFixtures.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "Texts.h"
 
@@ -399,13 +400,8 @@ TEST(CoastOrderTest, IsCheckedAgainstTheTable) {
 class LoadPlaceTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = dir.File("tourview");
-        shell = std::make_unique<AppShell>(services);
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"));
         shell->DataFolder = dir.Path() + "/";
-        InstallShell(shell.get());
     }
     void TearDown() override { InstallShell(nullptr); }
 

@@ -26,6 +26,7 @@
 #include "Registry.h"
 #include "RichTextPrint.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "TwHelp.h"
 
@@ -217,13 +218,7 @@ struct HelpPrint : ::testing::Test {
         ::setenv("HOME", dir.Path().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("TOURVIEW_MESSAGE_BOXES");
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = dir.File("tourview");
-        services.dataFolder = dir.File("data");
-        shell = std::make_unique<AppShell>(services);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"));
         shell->RunStartupChecks();
         ASSERT_FALSE(shell->Quitting);
 

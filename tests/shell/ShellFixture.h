@@ -10,6 +10,7 @@
 #include "AppWindows.h"
 #include "Registry.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 
 namespace tourview::test {
@@ -29,14 +30,8 @@ struct ShellFixture : ::testing::Test {
     void TearDown() override { InstallShell(nullptr); }
 
     std::unique_ptr<AppShell> NewShell(std::string dataFolder = {}) {
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = "/opt/tourview/bin/tourview";
-        services.dataFolder = std::move(dataFolder);
-        auto s = std::make_unique<AppShell>(std::move(services));
-        InstallShell(s.get());
-        return s;
+        return InstallTestShell(facts, registry, "/opt/tourview/bin/tourview",
+                                std::move(dataFolder));
     }
 };
 

@@ -30,6 +30,7 @@
 #include "SlideshowState.h"
 #include "Stage.h"
 #include "Startup.h"
+#include "TestShell.h"
 #include "TestSupport.h"
 #include "Ticker.h"
 #include "TwExplor.h"
@@ -211,13 +212,7 @@ struct ShowFixture : ::testing::Test {
     void Open(QSize screen = {800, 600}) {
         ASSERT_NO_FATAL_FAILURE(WriteData());
         facts.screen = {screen.width(), screen.height(), 32};
-        ShellServices services;
-        services.facts = &facts;
-        services.registry = &registry;
-        services.programPath = dir.File("tourview");
-        services.dataFolder = dir.File("data");
-        shell = std::make_unique<AppShell>(services);
-        InstallShell(shell.get());
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"));
         shell->RunStartupChecks();
         ASSERT_FALSE(shell->Quitting) << ::testing::PrintToString(boxes.Lines());
         ASSERT_TRUE(LoadPlaceTable());
