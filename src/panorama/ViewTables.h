@@ -23,6 +23,7 @@ class AngleTable {
     bool Valid() const { return valid_; }
     int Width() const { return width_; }
     int operator[](int i) const { return t_[static_cast<std::size_t>(i)]; }
+    const int* Data() const { return t_.data(); }
 
     // The angle of the point (x, y) seen from the origin, between minus and plus a quarter
     // turn (x is positive wherever it is called).
@@ -76,10 +77,11 @@ struct ViewGeometry {
 };
 
 // Row part: source rows. Needs a valid radius table of the size and the angle table.
+// allowVector false keeps to the scalar form (tests compare the two).
 void BuildRows(ViewTable& table, const RadiusTable& radius, const AngleTable& angles,
-               const ViewGeometry& view);
+               const ViewGeometry& view, bool allowVector = true);
 // Column part: offsets from the heading. Uses the theta of the row part.
 void BuildColumns(ViewTable& table, const RadiusTable& radius, const AngleTable& angles,
-                  const ViewGeometry& view);
+                  const ViewGeometry& view, bool allowVector = true);
 
 }  // namespace tourview

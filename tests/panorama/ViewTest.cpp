@@ -1,7 +1,9 @@
 // View state, limits, render sizes and the projection tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "PanoFixture.h"
 
@@ -21,6 +23,116 @@ TEST(AngleTable, AngleOfDiagonalsAxisAndQuarterTurn) {
     EXPECT_EQ(t.AngleOf(1 << 20, 1), 4 * 3880 - t[0]);
     EXPECT_EQ(t.AngleOf(-(1 << 20), 1), -4 * 3880);
     EXPECT_NEAR(t.AngleOf(1000, 1732), 3880 * 16 / 12, 2);  // 30 degrees
+}
+
+// The tables' definition, written out directly with integer division: the builders, which
+// step quotients and divide in floating point, must give the same words.
+int RefAngleOf(const AngleTable& t, std::int64_t y, std::int64_t x) {
+    while (x > 131072 && (y > 131072 || y < -131072)) {
+        x >>= 1;
+        y >>= 1;
+    }
+    if (x < 0) {
+        x = -x;
+        y = -y;
+    }
+    const int quarter = 4 * t.Width();
+    if (y >= 0) {
+        if (x >= y) return x == 0 ? 0 : t[static_cast<int>(y * 16384 / x)];
+        return quarter - t[static_cast<int>(x * 16384 / y)];
+    }
+    if (x >= -y) return -t[static_cast<int>(-y * 16384 / x)];
+    return t[static_cast<int>(x * 16384 / -y)] - quarter;
+}
+
+std::vector<std::uint32_t> RefTable(const RadiusTable& radius, const AngleTable& t,
+                                    const ViewGeometry& v, int w, int h) {
+    const double pi = 3.14159265358979323846;
+    const int hw = w / 2, H = v.panoHeight, W = v.panoWidth;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(hw) * h);
+    const double theta = (v.tilt - 8.0 * (H - 1)) * pi / (8.0 * W);
+    const int g = NearestInt(h * std::tan(theta) * v.focal * 8.0 / v.clientHeight);
+    const int c = NearestInt(h * v.focal / v.clientHeight);
+    for (int i = 0; i < h; ++i) {
+        const int y = 128 * i - 64 * h + 64;
+        const int e = 16 * i - 8 * h + 8;
+        const int phi = RefAngleOf(t, e, c);
+        int rho = NearestInt(std::cos(phi * pi / (8.0 * W) + theta) *
+                             radius.r[static_cast<std::size_t>(std::abs(e))]);
+        rho = std::max(rho, 1);
+        for (int j = 0; j < hw; ++j) {
+            const int l = radius.r[static_cast<std::size_t>(16 * j + 8)];
+            const int src = std::clamp(RefAngleOf(t, y, l) + RefAngleOf(t, g, l) + 8 * (H - 1), 0,
+                                       16 * (H - 1));
+            const int o = RefAngleOf(t, 128 * j + 64, rho);
+            out[static_cast<std::size_t>(i) * hw + j] =
+                static_cast<std::uint32_t>(src) | static_cast<std::uint32_t>(o) << 16;
+        }
+    }
+    return out;
+}
+
+TEST(AngleTable, AngleOfEqualsItsIntegerDefinition) {
+    AngleTable t;
+    t.Build(3880);
+    std::mt19937_64 rng(7);
+    for (int n = 0; n < 200000; ++n) {
+        // Magnitudes from tiny to far past the halving threshold, either sign of y.
+        const std::int64_t x = static_cast<std::int64_t>(rng() >> (rng() % 64)) % (1ll << 40);
+        const std::int64_t y =
+            static_cast<std::int64_t>(rng() >> (rng() % 64)) % (1ll << 40) * (rng() & 1 ? 1 : -1);
+        ASSERT_EQ(t.AngleOf(y, x), RefAngleOf(t, y, x)) << y << " " << x;
+    }
+}
+
+TEST(ViewTables, BuildersEqualTheDefinitionBitForBit) {
+    struct Case {
+        int W, H, clientW, clientH, w, h;
+    } cases[] = {
+        {3880, 1125, 1920, 1080, 1920, 1080}, {3880, 1125, 3840, 2160, 3840, 2160},
+        {3880, 1125, 3840, 2160, 1920, 1080}, {3880, 1125, 768, 512, 192, 128},
+        {400, 200, 320, 240, 320, 240},       {5000, 2500, 1000, 700, 999, 701},
+        {3600, 1000, 640, 480, 7, 3},         {1200, 300, 2560, 1440, 2560, 1440},
+    };
+    std::mt19937 rng(42);
+    for (const Case& c : cases) {
+        AngleTable angles;
+        angles.Build(c.W);
+        const int fovMax = c.H * 36000 / c.W;
+        const int fovMin = fovMax * c.clientH / (6 * c.H);
+        for (int trial = 0; trial < 4; ++trial) {
+            // Random zoom and tilt within the limits, the extremes included.
+            const int fov =
+                trial == 0   ? fovMax
+                : trial == 1 ? std::max(fovMin, 1)
+                             : std::uniform_int_distribution<int>(std::max(fovMin, 1), fovMax)(rng);
+            const int spare = c.H * (fovMax - fov) * 8 / fovMax;
+            const int tilt = trial == 2 ? 8 * (c.H - 1) + spare
+                                        : std::uniform_int_distribution<int>(
+                                              8 * (c.H - 1) - spare, 8 * (c.H - 1) + spare)(rng);
+            ViewGeometry v;
+            v.panoWidth = c.W;
+            v.panoHeight = c.H;
+            v.tilt = tilt;
+            v.clientHeight = c.clientH;
+            v.focal = FocalLength(c.clientH, fov);
+            RadiusTable radius;
+            radius.Build(c.w, c.h, c.h * v.focal / c.clientH);
+            const std::vector<std::uint32_t> expected = RefTable(radius, angles, v, c.w, c.h);
+            for (bool vector : {false, true}) {
+                ViewTable table;
+                table.width = c.w;
+                table.height = c.h;
+                // Stale words that the builders must overwrite in full.
+                table.entries.assign(static_cast<std::size_t>(c.w / 2) * c.h, 0xA5A5A5A5u);
+                BuildRows(table, radius, angles, v, vector);
+                BuildColumns(table, radius, angles, v, vector);
+                ASSERT_TRUE(table.entries == expected)
+                    << c.W << "x" << c.H << " at " << c.w << "x" << c.h << " fov " << fov
+                    << " tilt " << tilt << (vector ? " vector" : " scalar");
+            }
+        }
+    }
 }
 
 struct ViewFixture : PanoFixture {
