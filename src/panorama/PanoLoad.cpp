@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "MessageBoxes.h"
 #include "Panorama.h"
@@ -151,23 +152,28 @@ void PanoEngine::RunLoadSteps(bool onWorker) {
     const int depth = screenDepth;
     bool ok = true;
     int i = 0;
+    // Each row is decoded and packed in a small block that stays in the nearest cache, then
+    // written to the buffer whole, past the caches: the buffer's lines are never read for
+    // ownership, and the other buffer and the decoder's own state stay cached.
+    std::vector<std::uint8_t> rgb(fromFile ? 3 * PanoBuffer::kPitch + 32 : 0);
+    std::vector<PackedPixel> packed(PanoBuffer::kPitch);
     for (; i < height && !cancel.load(); ++i) {
-        PackedPixel* row = buffer.Row(i);
         if (!fromFile) {
+            PackedPixel* row = buffer.Row(i);
             const PackedPixel p = PackPixel(depth, static_cast<int>(fillColour >> 16) & 0xFF,
                                             static_cast<int>(fillColour >> 8) & 0xFF,
                                             static_cast<int>(fillColour) & 0xFF, nullptr);
             std::fill(row, row + width, p);
+            buffer.RepeatRowStart(i, width);
         } else {
-            // Decoded into the row's own memory and packed there.
-            std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(row);
-            if (!source->ReadRow(bytes)) {
+            if (!source->ReadRow(rgb.data())) {
                 ok = false;
                 break;
             }
-            PackRowInPlace(row, width, depth, dither.get());
+            PackRow(rgb.data(), packed.data(), width, depth, dither.get());
+            RepeatRowStart(packed.data(), width);
+            StreamRow(buffer.Row(i), packed.data());
         }
-        buffer.RepeatRowStart(i, width);
     }
     const bool cancelled = cancel.load();
     if (source != nullptr) {

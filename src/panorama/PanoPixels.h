@@ -60,10 +60,18 @@ class DitherTable {
     // The table repeated far enough that a whole row's draws (3 x 4095) starting at any
     // index read straight on without wrapping.
     const std::uint8_t* Unwrapped() const { return unwrapped_.data(); }
+    // The draws of a row in pixel order. A row packed from its last pixel back gives pixel j
+    // the draws at index + 3 (width - 1 - j); those triples, read from pixel 0 up, are
+    // 3 width bytes from Reversed(index + 3 (width - 1)) on.
+    const std::uint8_t* Reversed(int last) const;
 
   private:
+    // Room for a start anywhere in the table, a row of 4095 draws and a vector load past it.
+    static constexpr int kReversedLength = 3 * (kSize + 4096 + 12);
+    static constexpr int kTop = 16 * kSize;  // a multiple of the period above every index
     std::array<std::uint8_t, kSize> values_{};
     std::array<std::uint8_t, kSize + 3 * 4096> unwrapped_{};
+    std::array<std::uint8_t, kReversedLength> reversed_{};
     int index_ = 0;
 };
 
@@ -85,6 +93,17 @@ inline PackedPixel PackPixel(int depth, int red, int green, int blue, DitherTabl
 // into packed words in place, from the last pixel back so that no byte is overwritten
 // before it is read. 16 bits draws three dither values per pixel in that order.
 void PackRowInPlace(PackedPixel* row, int width, int depth, DitherTable* dither);
+
+// The same packing from separate 8-bit RGB (3 W bytes, readable to 3 W + 32) into `out`,
+// with vector code where the processor has it; equal to PackRowInPlace bit for bit.
+void PackRow(const std::uint8_t* rgb, PackedPixel* out, int width, int depth, DitherTable* dither);
+
+// Writes a whole row of kPitch words (16-byte aligned) past the caches: a panorama is read
+// back only by the renderers, long after, and two of them do not fit the cache together.
+void StreamRow(PackedPixel* dst, const PackedPixel* src);
+
+// Copies words 0 .. 4095 - width of a row of 4096 words to words width .. 4095.
+void RepeatRowStart(PackedPixel* row, int width);
 
 // Rows of packed pixels at a fixed pitch of 4096 words. Words W..4095 of each row repeat
 // the row's start so that a renderer may read up to word 4095 without wrapping.
@@ -117,6 +136,7 @@ class PanoBuffer {
 
   private:
     struct FreeWords {
+        std::size_t bytes;  // of the mapping (value-initialised to 0)
         void operator()(PackedPixel* p) const;
     };
     std::unique_ptr<PackedPixel, FreeWords> words_;

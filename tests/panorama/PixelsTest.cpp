@@ -1,7 +1,9 @@
 // Packed pixel forms, the dither and the buffer's repeated row start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "PanoPixels.h"
@@ -105,6 +107,49 @@ TEST(PackRowInPlace, EqualsPackingEachPixelFromTheLastBack) {
             }
         }
     }
+}
+
+TEST(PackRow, EqualsPackingInPlaceOnRandomRows) {
+    PanoBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(1));
+    std::mt19937 rng(2024);
+    std::vector<std::uint8_t> rgb(3 * PanoBuffer::kPitch + 32);
+    std::vector<PackedPixel> out(PanoBuffer::kPitch);
+    for (int depth : {16, 24, 32}) {
+        for (bool withDither : {true, false}) {
+            for (int trial = 0; trial < 40; ++trial) {
+                // Widths about a vector step and the longest row; starts all over the table.
+                const int width = trial < 16   ? trial + 1
+                                  : trial < 20 ? PanoBuffer::kMaxWidth - (trial - 16)
+                                               : std::uniform_int_distribution<int>(1, 4095)(rng);
+                const int start = std::uniform_int_distribution<int>(0, 1023)(rng);
+                for (auto& b : rgb)
+                    b = static_cast<std::uint8_t>(rng() % 4 == 0 ? 248 + rng() % 8 : rng());
+                std::memcpy(buffer.Row(0), rgb.data(), static_cast<std::size_t>(3 * width));
+                DitherTable a(9), b(9);
+                a.SetIndex(start);
+                b.SetIndex(start);
+                PackRowInPlace(buffer.Row(0), width, depth, withDither ? &a : nullptr);
+                std::fill(out.begin(), out.end(), 0xDEADBEEFu);
+                PackRow(rgb.data(), out.data(), width, depth, withDither ? &b : nullptr);
+                ASSERT_TRUE(std::equal(out.begin(), out.begin() + width, buffer.Row(0)))
+                    << depth << " " << width << " " << start;
+                EXPECT_EQ(out[static_cast<std::size_t>(width)], 0xDEADBEEFu);  // nothing past
+                EXPECT_EQ(a.Index(), b.Index());
+            }
+        }
+    }
+}
+
+TEST(StreamRow, CopiesTheWholeRow) {
+    PanoBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(2));
+    std::vector<PackedPixel> row(PanoBuffer::kPitch);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = static_cast<PackedPixel>(j * 2654435761u);
+    StreamRow(buffer.Row(1), row.data());
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), buffer.Row(1)));
+    EXPECT_EQ(buffer.Row(0)[PanoBuffer::kPitch - 1], 0u);
 }
 
 }  // namespace
