@@ -344,6 +344,7 @@ void PanoEngine::PanoShutdown() {
     qualityRecords.clear();
     qualityRecords.shrink_to_fit();
     display.reset();
+    pool_.reset();
     buffers[0].Free();
     buffers[1].Free();
     rowsAllocated = 0;

@@ -260,7 +260,12 @@ bool PanoEngine::RunRenderer(int bytes, int filter, std::uint8_t* const* rows, i
     job.srcRows = src;
     job.srcHeight = panoHeight;
     job.srcPitch = PanoBuffer::kPitch;
-    render(job);
+    if (static_cast<std::int64_t>(width) * height < RenderPool::kMinPixels) {
+        render(job);
+    } else {
+        if (!pool_) pool_ = std::make_unique<RenderPool>(renderThreads_);
+        pool_->Render(render, job);
+    }
     return true;
 }
 
@@ -289,9 +294,10 @@ bool PanoEngine::PanoRender(int s, bool noPresent) {
         display->SurfaceHeight(s) < size.height)
         return false;
 
-    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(display->SurfaceHeight(s)));
-    if (display->LockSurface(s, rows.data()) == nullptr) return false;
-    const bool drawn = RunRenderer(bytes, q.Filter(), rows.data(), size.width, size.height, s);
+    frameRows_.resize(static_cast<std::size_t>(display->SurfaceHeight(s)));
+    if (display->LockSurface(s, frameRows_.data()) == nullptr) return false;
+    const bool drawn =
+        RunRenderer(bytes, q.Filter(), frameRows_.data(), size.width, size.height, s);
     display->UnlockSurface(s);
     if (!drawn) return false;
     if (!noPresent) display->Present(s);

@@ -18,6 +18,7 @@
 #include "PanoDisplay.h"
 #include "PanoPixels.h"
 #include "PanoQuality.h"
+#include "RenderPool.h"
 #include "SpanRenderers.h"
 #include "ViewTables.h"
 
@@ -243,6 +244,11 @@ class PanoEngine {
     int TiltQuality = 2;
     int lastRenderedSize = -1;
     VectorIsa isa = BestVectorIsa();
+    // Threads that draw a large frame (RenderPool); 0 picks one per core.
+    void SetRenderThreads(int threads) {
+        renderThreads_ = threads;
+        pool_.reset();
+    }
     bool StepMode = false;
     bool SpinAllowed = true;
     bool MmxPresent = true;
@@ -277,6 +283,9 @@ class PanoEngine {
     QualityLadder ladders_[3];
     int ladderBytes_ = 0;  // 0: no ladder chosen yet
     std::atomic<unsigned> workerSerial_{0};
+    int renderThreads_ = 0;
+    std::unique_ptr<RenderPool> pool_;      // made at the first frame large enough to share
+    std::vector<std::uint8_t*> frameRows_;  // PanoRender's surface rows, kept between frames
 };
 
 // The program's engine: the installed one, else a process-wide instance.

@@ -2,8 +2,10 @@
 // pairing and weights, the ladder's fallback, the vector forms and bitmap copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "PanoFixture.h"
 #include "SpanCommon.h"
@@ -25,6 +27,8 @@ struct RenderFixture : PanoFixture {
     std::vector<std::uint8_t> Surface(int size) const {
         std::vector<std::uint8_t> out;
         const int bytes = display->SurfaceBytes();
+        out.reserve(static_cast<std::size_t>(bytes) * display->SurfaceWidth(size) *
+                    display->SurfaceHeight(size));
         for (int y = 0; y < display->SurfaceHeight(size); ++y) {
             const std::uint8_t* row = display->SurfaceRow(size, y);
             out.insert(out.end(), row, row + bytes * display->SurfaceWidth(size));
@@ -339,6 +343,65 @@ TEST(SpanRenderer, VectorFormsEqualTheScalarOnesBitForBit) {
     }
     if (n == 1) GTEST_SKIP() << "no vector unit on this machine";
     EXPECT_GT(compared, 0);
+}
+
+// ---- frames drawn in bands ----
+
+TEST(RenderPool, BandsEqualTheOneThreadRenderBitForBit) {
+    struct Shape {
+        int W, H, w, h;
+        std::uint32_t heading;
+    } shapes[] = {
+        {3880, 64, 1920, 1080, 16u * 1940},      // the common full screen
+        {3880, 64, 3840, 2160, 16u * 3880 - 8},  // 4K, wrapping at the seam in some bands
+        {1000, 37, 1111, 1001, 8u},              // odd sizes, rows not a multiple of the bands
+        {3880, 64, 1000, 1000, 16u * 100},       // under the threshold: drawn in one piece
+    };
+    std::mt19937 rng(77);
+    RenderPool pools[] = {RenderPool(2), RenderPool(3), RenderPool(4)};
+    for (const Shape& s : shapes) {
+        for (int bytes = 2; bytes <= 4; ++bytes) {
+            RandomJob x(rng, bytes, s.W, s.H, s.w, s.h, s.heading, 4u * s.W);
+            for (int f = 0; f <= 2; ++f) {
+                const SpanRenderer render =
+                    FindSpanRenderer(bytes, static_cast<SpanFilter>(f), BestVectorIsa());
+                std::fill(x.pixels.begin(), x.pixels.end(), 0xA5);
+                render(x.job);
+                const std::vector<std::uint8_t> one = x.pixels;
+                for (RenderPool& pool : pools) {
+                    std::fill(x.pixels.begin(), x.pixels.end(), 0xA5);
+                    pool.Render(render, x.job);
+                    ASSERT_TRUE(x.pixels == one) << pool.Threads() << " threads, " << s.w << "x"
+                                                 << s.h << " bytes " << bytes << " filter " << f;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RenderFixture, EveryLevelDrawsTheSameFrameOnOneThreadAndOnSeveral) {
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        Start(32, w, h);
+        ASSERT_TRUE(LoadPicture("/p/L.JPG", FakePicture{1600, 500, [](int x, int y) {
+                                                            return DitherProofColour(x, y);
+                                                        }}));
+        engine.PanoTilt(-700, false);
+        for (int level = 0; level < 8; ++level) {
+            engine.StillQuality = level;
+            engine.SetRenderThreads(1);
+            ASSERT_TRUE(engine.PanoRender(FullSize, true));
+            const auto one = Surface(FullSize);
+            engine.SetRenderThreads(3);
+            // The surface wiped first, so that only a full redraw can match.
+            std::vector<std::uint8_t*> rows(static_cast<std::size_t>(h));
+            ASSERT_NE(display->LockSurface(FullSize, rows.data()), nullptr);
+            for (std::uint8_t* row : rows)
+                std::memset(row, 0, 4u * static_cast<unsigned>(w));
+            display->UnlockSurface(FullSize);
+            ASSERT_TRUE(engine.PanoRender(FullSize, true));
+            EXPECT_TRUE(Surface(FullSize) == one) << w << "x" << h << " level " << level;
+        }
+    }
 }
 
 TEST(SpanRenderer, ScalarWritesEveryPixelOfTheRowsAndNothingElse) {
