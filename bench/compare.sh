@@ -13,6 +13,8 @@
 #   Render/4B_bilinear/1920x1080/avx2   label "vs=Anchor/RemapLinear/1920x1080 vs=Anchor/Memset/1920x1080"
 # The ratio printed is anchor time / this time on CPU time (above 1: faster than the
 # anchor). Absolute times drift on shared machines; ratios from one run hold.
+# Benchmarks registered with UseRealTime() (names ending "/real_time": work spread over
+# threads, whose time the calling thread's CPU time misses) are compared on wall time.
 set -eu
 
 build=${1:-build/release}
@@ -41,9 +43,10 @@ except Exception as e:
     sys.exit(0)
 rows = [b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
 unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-times = {b["name"]: b["cpu_time"] * unit.get(b.get("time_unit", "ns"), 1e-6) for b in rows}
+times = {b["name"]: b["real_time" if b["name"].endswith("/real_time") else "cpu_time"]
+         * unit.get(b.get("time_unit", "ns"), 1e-6) for b in rows}
 print(f"== {name}")
-print(f"{'benchmark':48} {'cpu ms':>10}  ratios (anchor / this)")
+print(f"{'benchmark':48} {'ms':>10}  ratios (anchor / this)")
 for b in rows:
     words = b.get("label", "").split()
     anchors = [w[3:] for w in words if w.startswith("vs=")]

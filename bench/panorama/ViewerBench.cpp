@@ -1,12 +1,15 @@
 // The viewer's raster path: frames of the spin loop (turn, render at the spin level the
-// quality test chose, present) at 768 x 512 and full screen 1920 x 1080, and the cost of
-// presenting each render size. Runs on the offscreen platform; presents are not paced to
-// the refresh here, so the figures are the work per frame. Anchor: memset of the frame.
+// quality test chose, present) at 768 x 512, full screen 1920 x 1080 and 4K 3840 x 2160, the
+// same at full quality (the best level at the window's size) on every core and on one, and
+// the cost of presenting each render size. Runs on the offscreen platform; presents are not
+// paced to the refresh here, so the figures are the work per frame. Anchors: memset of the
+// frame, and the one-thread frame for the pool's gain.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +28,8 @@
 namespace tourview::bench {
 namespace {
 
-const int kSizes[2][2] = {{768, 512}, {1920, 1080}};
+constexpr int kViewerSizes = 3;
+const int kSizes[kViewerSizes][2] = {{768, 512}, {1920, 1080}, {3840, 2160}};
 
 class BenchSource : public PanoRowSource {
   public:
@@ -60,6 +64,8 @@ class BenchServices : public InlinePanoServices {
 // The quality test on the real clock, with the settings in a scratch hive.
 class BenchQuality : public PanoQualityServices {
   public:
+    int screenWidth = 1920;
+    int screenHeight = 1080;
     Registry registry{"/tmp/tourview-bench-m.ini", "/tmp/tourview-bench-u.ini"};
     SettingsStore settings{registry, "bench"};
     std::string caption;
@@ -73,8 +79,8 @@ class BenchQuality : public PanoQualityServices {
     int ScreenDepth(PanoWindow) override { return 32; }
     bool HasVectorUnit() override { return true; }
     void ScreenSize(int& w, int& h) override {
-        w = 1920;
-        h = 1080;
+        w = screenWidth;
+        h = screenHeight;
     }
     SettingsStore& Settings() override { return settings; }
     void ShowWarning(const std::string&) override {}
@@ -89,6 +95,9 @@ struct Viewer {
     DDrawDisplay* display = nullptr;
 
     Viewer(int w, int h) {
+        // The window fills a screen of its own size from 1920 x 1080 up.
+        quality.screenWidth = std::max(w, 1920);
+        quality.screenHeight = std::max(h, 1080);
         window.resize(w, h);
         window.show();
         QCoreApplication::processEvents();
@@ -96,7 +105,7 @@ struct Viewer {
         engine.SetQualityServices(&quality);
         engine.screenDepth = 32;
         engine.SetDisplayFactory([this] {
-            auto d = std::make_unique<DDrawDisplay>(32, 1080);
+            auto d = std::make_unique<DDrawDisplay>(32, quality.screenHeight);
             display = d.get();
             return d;
         });
@@ -109,7 +118,7 @@ struct Viewer {
 };
 
 // Made on first use; released before the application object goes (ReleaseViewers).
-std::unique_ptr<Viewer> viewers[2];
+std::unique_ptr<Viewer> viewers[kViewerSizes];
 
 Viewer& ViewerAt(int s) {
     if (!viewers[s]) viewers[s] = std::make_unique<Viewer>(kSizes[s][0], kSizes[s][1]);
@@ -140,6 +149,31 @@ void SpinFrame(benchmark::State& state, int s) {
                    " vs=Anchor/Memset/" + Name(s));
 }
 
+// Spinning at the best level, whatever the quality test chose: the whole window drawn
+// bilinear every frame, on every core (threads 0) or on one.
+void SpinFrameFull(benchmark::State& state, int s, int threads) {
+    Viewer& v = ViewerAt(s);
+    const int chosen = v.engine.SpinQuality;
+    v.engine.SpinQuality = 7;
+    v.engine.SetRenderThreads(threads);
+    v.engine.PanoSetupDisplay(&v.window, kSizes[s][0], kSizes[s][1], false);
+    for (auto _ : state) {
+        v.engine.PanoTurn(14, false);
+        v.engine.PanoRender(SpinSize, true);
+        v.engine.PanoPresent(SpinSize);
+    }
+    state.SetItemsProcessed(state.iterations());
+    std::string label = std::to_string(v.engine.sizes[SpinSize].width) + "x" +
+                        std::to_string(v.engine.sizes[SpinSize].height) + " vs=Anchor/Memset/" +
+                        Name(s);
+    // Timed on the wall clock: the workers' time is not the calling thread's.
+    if (threads == 0) label += " vs=SpinFrameFull/" + Name(s) + "/one-thread/real_time";
+    state.SetLabel(label);
+    v.engine.SpinQuality = chosen;
+    v.engine.SetRenderThreads(0);
+    v.engine.PanoSetupDisplay(&v.window, kSizes[s][0], kSizes[s][1], false);
+}
+
 void Present(benchmark::State& state, int s, int size) {
     Viewer& v = ViewerAt(s);
     v.engine.PanoRender(size, true);
@@ -161,9 +195,18 @@ void Memset(benchmark::State& state, int s) {
 // Sizes are bound into the functions rather than passed as arguments, so the names carry
 // no argument suffix and the labels' "vs=" words name the anchors exactly.
 void Register() {
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < kViewerSizes; ++s) {
+        // Frames of a megapixel and more are drawn on several threads: wall time.
         benchmark::RegisterBenchmark(("SpinFrame/" + Name(s)).c_str(), SpinFrame, s)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("SpinFrameFull/" + Name(s)).c_str(), SpinFrameFull, s, 0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("SpinFrameFull/" + Name(s) + "/one-thread").c_str(),
+                                     SpinFrameFull, s, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         for (int size = 0; size < 3; ++size) {
             benchmark::RegisterBenchmark(
                 ("Present/" + Name(s) + "/size" + std::to_string(size)).c_str(), Present, s, size)
