@@ -170,9 +170,7 @@ void PanoEngine::RunLoadSteps(bool onWorker) {
                 ok = false;
                 break;
             }
-            PackRow(rgb.data(), packed.data(), width, depth, dither.get());
-            RepeatRowStart(packed.data(), width);
-            StreamRow(buffer.Row(i), packed.data());
+            PackRowStreamed(rgb.data(), buffer.Row(i), width, depth, dither.get(), packed.data());
         }
     }
     const bool cancelled = cancel.load();

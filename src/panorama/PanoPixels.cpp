@@ -97,6 +97,16 @@ __attribute__((target("avx2"))) inline __m256i Lanes(__m256i v, __m256i order) {
     return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), order);
 }
 
+template <bool Stream>
+__attribute__((target("avx2"))) inline void Store(PackedPixel* p, __m256i v) {
+    if constexpr (Stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+}
+
+template <bool Stream>
 __attribute__((target("avx2"))) int PackHalvedAvx2(const std::uint8_t* rgb, PackedPixel* out,
                                                    int width) {
     const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2,
@@ -106,7 +116,7 @@ __attribute__((target("avx2"))) int PackHalvedAvx2(const std::uint8_t* rgb, Pack
     for (; j + 8 <= width; j += 8) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgb + 3 * j));
         v = _mm256_min_epu8(_mm256_avg_epu8(v, _mm256_setzero_si256()), top);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), Lanes(v, order));
+        Store<Stream>(out + j, Lanes(v, order));
     }
     return j;
 }
@@ -114,6 +124,7 @@ __attribute__((target("avx2"))) int PackHalvedAvx2(const std::uint8_t* rgb, Pack
 // The spread form: a channel plus its draw, held at 255, then >> 3, is the scalar
 // min((v + d) >> 3, 31). Lanes come out as blue | red << 8 | green << 16 and move to bits
 // 0, 11 and 23.
+template <bool Stream>
 __attribute__((target("avx2"))) int PackSpreadAvx2(const std::uint8_t* rgb, const std::uint8_t* d,
                                                    PackedPixel* out, int width) {
     const __m256i order = _mm256_setr_epi8(2, 0, 1, -1, 5, 3, 4, -1, 8, 6, 7, -1, 11, 9, 10, -1, 2,
@@ -132,7 +143,7 @@ __attribute__((target("avx2"))) int PackSpreadAvx2(const std::uint8_t* rgb, cons
             _mm256_or_si256(_mm256_and_si256(x, blue),
                             _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(x, red), 3),
                                             _mm256_slli_epi32(_mm256_and_si256(x, green), 7)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), w);
+        Store<Stream>(out + j, w);
     }
     return j;
 }
@@ -140,43 +151,87 @@ __attribute__((target("avx2"))) int PackSpreadAvx2(const std::uint8_t* rgb, cons
 
 }  // namespace
 
-void PackRow(const std::uint8_t* rgb, PackedPixel* out, int width, int depth, DitherTable* dither) {
-    if (width <= 0) return;
+namespace {
+
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
-    constexpr bool avx2 = false;
+constexpr bool kAvx2 = false;
 #endif
+
+// n pixels from rgb to out; d the draws in pixel order for 16 bits (never null there).
+void PackRun(const std::uint8_t* rgb, const std::uint8_t* d, PackedPixel* out, int n, int depth) {
     int j = 0;
     if (depth == 16) {
-        if (dither == nullptr) {
-            for (; j < width; ++j) {
-                const std::uint8_t* px = rgb + 3 * j;
-                out[j] = PackSpreadDithered(px[0], px[1], px[2]);
-            }
-            return;
-        }
-        const int start = dither->Index();
-        const std::uint8_t* d = dither->Reversed(start + 3 * (width - 1));
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (avx2) j = PackSpreadAvx2(rgb, d, out, width);
+        if (kAvx2) j = PackSpreadAvx2<false>(rgb, d, out, n);
 #endif
         const auto five = [](unsigned v) { return (v >> 3) < 31 ? v >> 3 : 31u; };
-        for (; j < width; ++j) {
+        for (; j < n; ++j) {
             const std::uint8_t* px = rgb + 3 * j;
             const std::uint8_t* dj = d + 3 * j;
             out[j] = five(px[2] + dj[2]) | five(px[0] + dj[0]) << 11 | five(px[1] + dj[1]) << 23;
         }
-        dither->SetIndex((start + 3 * width) & (DitherTable::kSize - 1));
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (avx2) j = PackHalvedAvx2(rgb, out, width);
+    if (kAvx2) j = PackHalvedAvx2<false>(rgb, out, n);
 #endif
-    for (; j < width; ++j) {
+    for (; j < n; ++j) {
         const std::uint8_t* px = rgb + 3 * j;
         out[j] = PackHalved(px[0], px[1], px[2]);
     }
+}
+
+}  // namespace
+
+void PackRow(const std::uint8_t* rgb, PackedPixel* out, int width, int depth, DitherTable* dither) {
+    if (width <= 0) return;
+    if (depth == 16 && dither == nullptr) {
+        for (int j = 0; j < width; ++j) {
+            const std::uint8_t* px = rgb + 3 * j;
+            out[j] = PackSpreadDithered(px[0], px[1], px[2]);
+        }
+        return;
+    }
+    if (depth != 16) {
+        PackRun(rgb, nullptr, out, width, depth);
+        return;
+    }
+    const int start = dither->Index();
+    PackRun(rgb, dither->Reversed(start + 3 * (width - 1)), out, width, depth);
+    dither->SetIndex((start + 3 * width) & (DitherTable::kSize - 1));
+}
+
+void PackRowStreamed(const std::uint8_t* rgb, PackedPixel* dst, int width, int depth,
+                     DitherTable* dither, PackedPixel* scratch) {
+    constexpr int kPitch = PanoBuffer::kPitch;
+    const bool aligned = (reinterpret_cast<std::uintptr_t>(dst) & 31) == 0;
+    if (!kAvx2 || !aligned || width < kPitch / 2 || width > PanoBuffer::kMaxWidth ||
+        (depth == 16 && dither == nullptr)) {
+        PackRow(rgb, scratch, width, depth, dither);
+        RepeatRowStart(scratch, width);
+        StreamRow(dst, scratch);
+        return;
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    const int start = depth == 16 ? dither->Index() : 0;
+    const std::uint8_t* d = depth == 16 ? dither->Reversed(start + 3 * (width - 1)) : nullptr;
+    // Whole groups of eight straight to the row; the rest of the row (the last pixels, then
+    // the repeat of the first ones, which takes their words and so their draws) is made in
+    // the scratch row and streamed after them.
+    const int j = depth == 16 ? PackSpreadAvx2<true>(rgb, d, dst, width)
+                              : PackHalvedAvx2<true>(rgb, dst, width);
+    const int rest = width - j;
+    PackRun(rgb + 3 * j, d == nullptr ? nullptr : d + 3 * j, scratch, rest, depth);
+    PackRun(rgb, d, scratch + rest, kPitch - width, depth);
+    for (int k = 0; k < kPitch - j; k += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + j + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch + k)));
+    }
+    _mm_sfence();
+    if (depth == 16) dither->SetIndex((start + 3 * width) & (DitherTable::kSize - 1));
+#endif
 }
 
 void StreamRow(PackedPixel* dst, const PackedPixel* src) {

@@ -98,6 +98,11 @@ void PackRowInPlace(PackedPixel* row, int width, int depth, DitherTable* dither)
 // with vector code where the processor has it; equal to PackRowInPlace bit for bit.
 void PackRow(const std::uint8_t* rgb, PackedPixel* out, int width, int depth, DitherTable* dither);
 
+// PackRow, RepeatRowStart and StreamRow in one pass where it can: the packed words go
+// straight to dst (a row of kPitch words) past the caches. scratch: kPitch words.
+void PackRowStreamed(const std::uint8_t* rgb, PackedPixel* dst, int width, int depth,
+                     DitherTable* dither, PackedPixel* scratch);
+
 // Writes a whole row of kPitch words (16-byte aligned) past the caches: a panorama is read
 // back only by the renderers, long after, and two of them do not fit the cache together.
 void StreamRow(PackedPixel* dst, const PackedPixel* src);

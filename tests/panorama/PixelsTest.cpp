@@ -141,6 +141,33 @@ TEST(PackRow, EqualsPackingInPlaceOnRandomRows) {
     }
 }
 
+TEST(PackRowStreamed, EqualsPackingThenRepeatingTheRowStart) {
+    PanoBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(2));
+    std::mt19937 rng(31);
+    std::vector<std::uint8_t> rgb(3 * PanoBuffer::kPitch + 32);
+    std::vector<PackedPixel> expected(PanoBuffer::kPitch), scratch(PanoBuffer::kPitch);
+    for (int depth : {16, 32}) {
+        // Wide rows take the direct path, narrow ones (repeating more than once) the other.
+        for (int width : {4095, 3880, 3001, 2048, 2047, 1000, 9}) {
+            const int start = std::uniform_int_distribution<int>(0, 1023)(rng);
+            for (auto& b : rgb)
+                b = static_cast<std::uint8_t>(rng());
+            DitherTable a(3), b(3);
+            a.SetIndex(start);
+            b.SetIndex(start);
+            PackRow(rgb.data(), expected.data(), width, depth, &a);
+            RepeatRowStart(expected.data(), width);
+            std::fill(buffer.Row(1), buffer.Row(1) + PanoBuffer::kPitch, 0xDEADBEEFu);
+            PackRowStreamed(rgb.data(), buffer.Row(1), width, depth, &b, scratch.data());
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.Row(1)))
+                << depth << " " << width;
+            EXPECT_EQ(a.Index(), b.Index());
+            EXPECT_EQ(buffer.Row(0)[PanoBuffer::kPitch - 1], 0u);  // the row above untouched
+        }
+    }
+}
+
 TEST(StreamRow, CopiesTheWholeRow) {
     PanoBuffer buffer;
     ASSERT_TRUE(buffer.Allocate(2));
