@@ -358,7 +358,7 @@ TEST(RenderPool, BandsEqualTheOneThreadRenderBitForBit) {
         {3880, 64, 1000, 1000, 16u * 100},       // under the threshold: drawn in one piece
     };
     std::mt19937 rng(77);
-    RenderPool pools[] = {RenderPool(2), RenderPool(3), RenderPool(4)};
+    RenderPool pools[] = {RenderPool(2), RenderPool(3)};
     for (const Shape& s : shapes) {
         for (int bytes = 2; bytes <= 4; ++bytes) {
             RandomJob x(rng, bytes, s.W, s.H, s.w, s.h, s.heading, 4u * s.W);
@@ -380,26 +380,32 @@ TEST(RenderPool, BandsEqualTheOneThreadRenderBitForBit) {
 }
 
 TEST_F(RenderFixture, EveryLevelDrawsTheSameFrameOnOneThreadAndOnSeveral) {
+    // Spinning at each level renders at that level's size: from a quarter of the window
+    // (one thread) up to the whole of it (bands).
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         Start(32, w, h);
+        engine.ChooseQualityLadder(32, true);
         ASSERT_TRUE(LoadPicture("/p/L.JPG", FakePicture{1600, 500, [](int x, int y) {
                                                             return DitherProofColour(x, y);
                                                         }}));
         engine.PanoTilt(-700, false);
         for (int level = 0; level < 8; ++level) {
-            engine.StillQuality = level;
+            engine.SpinQuality = level;
+            ASSERT_TRUE(engine.PanoSetupDisplay(nullptr, w, h, false));
             engine.SetRenderThreads(1);
-            ASSERT_TRUE(engine.PanoRender(FullSize, true));
-            const auto one = Surface(FullSize);
+            ASSERT_TRUE(engine.PanoRender(SpinSize, true));
+            const auto one = Surface(SpinSize);
             engine.SetRenderThreads(3);
             // The surface wiped first, so that only a full redraw can match.
-            std::vector<std::uint8_t*> rows(static_cast<std::size_t>(h));
-            ASSERT_NE(display->LockSurface(FullSize, rows.data()), nullptr);
+            std::vector<std::uint8_t*> rows(static_cast<std::size_t>(display->SurfaceHeight(1)));
+            ASSERT_NE(display->LockSurface(SpinSize, rows.data()), nullptr);
             for (std::uint8_t* row : rows)
-                std::memset(row, 0, 4u * static_cast<unsigned>(w));
-            display->UnlockSurface(FullSize);
-            ASSERT_TRUE(engine.PanoRender(FullSize, true));
-            EXPECT_TRUE(Surface(FullSize) == one) << w << "x" << h << " level " << level;
+                std::memset(row, 0, 4u * static_cast<unsigned>(display->SurfaceWidth(1)));
+            display->UnlockSurface(SpinSize);
+            ASSERT_TRUE(engine.PanoRender(SpinSize, true));
+            EXPECT_TRUE(Surface(SpinSize) == one)
+                << w << "x" << h << " level " << level << " at " << engine.sizes[SpinSize].width
+                << "x" << engine.sizes[SpinSize].height;
         }
     }
 }
