@@ -311,11 +311,20 @@ void ColumnOffsets(std::uint32_t* row, int n, std::int64_t rho, const AngleTable
             y >>= 1;
             ++k;
         }
-        if (x < y || k > 6) {
-            // Past 45 degrees, or halvings of y no longer exact: the general form.
+        if (k > 6) {
+            // Halvings of y no longer exact: the general form.
             SetHigh(row[j], angles.AngleOf(128 * std::int64_t{j} + 64, rho));
             ++j;
             continue;
+        }
+        if (x < y) {
+            // Past 45 degrees. Here x is at most 131072 (else both would have been halved
+            // once more), so k stays and y >> k stays above x for the rest of the row.
+            const int quarter = 4 * angles.Width();
+            const std::int64_t num = x * AngleTable::kSteps;
+            for (; j < n; ++j)
+                SetHigh(row[j], quarter - angles[Quotient(num, (128 * std::int64_t{j} + 64) >> k)]);
+            break;
         }
         // The run lasts while y >> k stays at most x (45 degrees) and, if x could still be
         // halved, at most 131072 (no further halving).
