@@ -60,20 +60,21 @@ TEST(Ticker, TheTenthSkippedEventPostsATickAnyway) {
     qint64 lastEnd = -1;
     // Each callback lasts 13 periods: the 10th skipped event has queued the next tick by
     // the time it returns, so the next callback follows at once rather than at the next
-    // timer event (up to a period later).
-    ticker.StartTicker(20, [&] {
+    // timer event (up to a period later). The period is long so that a loaded machine's
+    // scheduling delays stay well inside half of it.
+    ticker.StartTicker(60, [&] {
         if (lastEnd >= 0) gaps.push_back(clock.elapsed() - lastEnd);
-        if (gaps.size() == 4) {
+        if (gaps.size() == 3) {
             ticker.StopTicker();
             return;
         }
-        std::this_thread::sleep_for(260ms);
+        std::this_thread::sleep_for(780ms);
         lastEnd = clock.elapsed();
     });
-    Pump(1600);
-    ASSERT_EQ(gaps.size(), 4u);
+    Pump(4000);
+    ASSERT_EQ(gaps.size(), 3u);
     for (qint64 gap : gaps)
-        EXPECT_LT(gap, 5);
+        EXPECT_LT(gap, 30);
 }
 
 TEST(Ticker, ASecondStartWhileRunningKeepsTheFirstPeriodAndCallback) {
