@@ -432,7 +432,14 @@ void TPanoViewWin::RaiseViewerWindows() {
 
 bool TPanoViewWin::EnableViewer(bool state) {
     const bool previous = isEnabled();
+    // Disabling passes the focus on; the keys (F2 back from full screen) must find the
+    // viewer again when it is enabled.
+    if (!state && hasFocus()) focusBeforeDisable_ = true;
     setEnabled(state);
+    if (state && focusBeforeDisable_) {
+        focusBeforeDisable_ = false;
+        setFocus();
+    }
     AutoSpin->setEnabled(state);
     ZoomIn->setEnabled(state);
     ZoomOut->setEnabled(state);
