@@ -239,14 +239,11 @@ TEST_F(ViewerTest, FullScreenAndResizeKeepMultiplesOfEightAndRetest) {
     EXPECT_EQ(engine.display->SurfaceWidth(0), 800);
 }
 
-// F2 typed at the keyboard goes to whatever has the focus: redrawing at the new size
-// disables the viewer for a moment, and the focus must come back to it.
+// Keys go to the window's focus widget, whether the window is active or not (no window
+// manager): redrawing at the new size disables the viewer for a moment, and the focus must
+// come back to it so that a second F2 leaves full screen.
 TEST_F(ViewerTest, F2FromTheKeyboardEntersAndLeavesFullScreen) {
     StartStriped();
-    stage.activateWindow();
-    QApplication::setActiveWindow(&stage);
-    viewer->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return viewer->hasFocus(); }));
     const struct {
         Qt::Key key;
         bool fullScreen;
@@ -255,12 +252,19 @@ TEST_F(ViewerTest, F2FromTheKeyboardEntersAndLeavesFullScreen) {
                  {Qt::Key_F2, false, {984, 656}},
                  {Qt::Key_F2, true, {1024, 768}},
                  {Qt::Key_Escape, false, {984, 656}}};
-    for (const auto& step : steps) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_EQ(target, viewer.get());
-        QTest::keyClick(target, step.key);
-        EXPECT_EQ(viewer->ViewFullScreen->isChecked(), step.fullScreen);
-        EXPECT_EQ(viewer->size(), step.size);
+    for (bool active : {false, true}) {
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(active ? &stage : &other);
+        viewer->setFocus();
+        ASSERT_EQ(QApplication::activeWindow() == &stage, active);
+        for (const auto& step : steps) {
+            QWidget* target = stage.focusWidget();
+            ASSERT_EQ(target, viewer.get()) << "active " << active;
+            QTest::keyClick(target, step.key);
+            EXPECT_EQ(viewer->ViewFullScreen->isChecked(), step.fullScreen);
+            EXPECT_EQ(viewer->size(), step.size);
+        }
     }
 }
 
