@@ -42,16 +42,18 @@ check "first copy still runs" kill -0 $first
 kill $first; wait $first 2>/dev/null
 
 # The picture comes from the program's own windows, not from the screen: a stage reaching
-# past the 1280 x 1024 screen is saved whole, its dark blue right to the far corner.
-timeout 60 "$tourview" --data "$work/data" --screen 1400x1100 --screenshot "$work/big.png" \
-  2> "$work/err-big"
+# past the 1280 x 1024 screen is saved whole, its dark blue right to the far corner. These
+# runs use the X server itself.
+timeout 60 env QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --screen 1400x1100 \
+  --screenshot "$work/big.png" 2> "$work/err-big"
 rc=$?
 check "oversized stage: exits 0 (got $rc)" test $rc -eq 0
 check "oversized stage: saved whole" test "$(identify -format %wx%h "$work/big.png" 2>/dev/null)" = 1400x1100
 check "oversized stage: far corner drawn ($(pixel big 1399 1099))" test "$(pixel big 1399 1099)" = 0,40,64
 
 # The viewer alone without --screen asks for full screen, as the program's stage does.
-"$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" 2> "$work/err-full" &
+QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" \
+  2> "$work/err-full" &
 app=$!
 state=
 for _ in $(seq 40); do
@@ -67,8 +69,8 @@ stop_program
 # F2 from the keyboard enters full screen and a second F2 leaves it: the stage's dark blue
 # below the windowed viewer is covered, then shows again.
 ox=128 oy=128
-"$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" --screen 1024x768 \
-  2> "$work/err-f2" &
+QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" \
+  --screen 1024x768 2> "$work/err-f2" &
 app=$!
 # waits until the pixel below the windowed viewer is (or is not) the stage's dark blue
 below_viewer() {  # below_viewer blue|covered
