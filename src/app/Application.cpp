@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -97,6 +98,36 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         options.plain = parser.isSet(plain);
     }
     return options;
+}
+
+QImage GrabOwnWindows(QWidget& stage) {
+    // Alpha kept as drawn, so that a picture shows what a blending compositor would.
+    QImage picture(stage.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    stage.render(&picture);
+    QPainter painter(&picture);
+    const QPoint origin = stage.mapToGlobal(QPoint(0, 0));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window == &stage || !window->isVisible() || window->isMinimized() ||
+            type == Qt::Popup || type == Qt::ToolTip) {
+            continue;
+        }
+        window->render(&painter, window->mapToGlobal(QPoint(0, 0)) - origin);
+    }
+    return picture;
+}
+
+bool PictureIsEmpty(const QImage& picture) {
+    if (picture.isNull()) return true;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = argb.pixel(0, 0);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (row[x] != first) return false;
+    }
+    return true;
 }
 
 TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFacts* facts,
@@ -400,7 +431,7 @@ bool TourviewApp::StartPanoramaAlone() {
     if (shell_->Settings.ReadStateBit(kPanoramaHintsOff)) panoViewWin_->HelpHintOnClick();
     shell_->NotYetInitialised = false;
     shell_->IntroDone = true;
-    stage_->show();
+    stage_->ShowStage();
     panoViewWin_->ShowFirstPanorama(path, true);
     if (!options_.screenshot.isEmpty()) {
         screenshotTimer_.setInterval(100);
@@ -420,13 +451,11 @@ void TourviewApp::PollForScreenshot() {
     screenshotTaken_ = true;
     screenshotTimer_.stop();
     QTimer::singleShot(options_.screenshotDelayMs, stage_.get(), [this] {
-        QPixmap picture;
-        if (QScreen* screen = stage_->screen()) {
-            const QRect area = stage_->geometry();
-            picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-        }
-        if (picture.isNull()) picture = stage_->grab();
-        if (!picture.save(options_.screenshot, "PNG")) {
+        const QImage picture = GrabOwnWindows(*stage_);
+        if (PictureIsEmpty(picture)) {
+            std::fprintf(stderr, "tourview: the picture of the screen is empty\n");
+            shell_->ExitCode = 1;
+        } else if (!picture.save(options_.screenshot, "PNG")) {
             std::fprintf(stderr, "tourview: cannot write %s\n", qPrintable(options_.screenshot));
             shell_->ExitCode = 1;
         }

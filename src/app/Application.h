@@ -3,6 +3,7 @@
 // runs) grabs the first screen to a picture.
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include "Registry.h"
 #include "Startup.h"
 #include "SystemFacts.h"
+
+class QWidget;
 
 namespace tourview {
 
@@ -46,6 +49,14 @@ struct AppOptions {
 // program's own path (`programPath`) is accepted as the one positional argument.
 std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
                                           const QString& programPath = {});
+
+// A picture of the program's own windows as they draw themselves: the stage, with our other
+// visible top-level windows over it at their places. The screen itself may hold nothing
+// (XWayland) or refuse to be read (Wayland).
+QImage GrabOwnWindows(QWidget& stage);
+// True for no picture or one of a single colour (an all-black grab, a window that drew
+// nothing).
+bool PictureIsEmpty(const QImage& picture);
 
 class TourviewApp {
   public:

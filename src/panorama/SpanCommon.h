@@ -49,11 +49,16 @@ inline std::int32_t WrapRight(std::int32_t p, std::int32_t turn) {
     return p - (turn & -static_cast<std::int32_t>(p >= kWrapLimit));
 }
 
+// The fourth byte of a 4-byte screen pixel: opaque, as Qt assumes of 32-bit RGB. Left 0,
+// a compositor that keeps it (Wayland) shows the view transparent.
+inline constexpr std::uint32_t kOpaque = 0xFF000000u;
+
 // Screen pixel writers. 4 and 3 bytes take blue, green, red in bits 0..23; 2 bytes take a
 // spread word and fold it to 5-6-5.
 template <int Bytes>
 inline void Put(std::uint8_t* d, std::uint32_t v) {
     if constexpr (Bytes == 4) {
+        v |= kOpaque;
         std::memcpy(d, &v, 4);
     } else if constexpr (Bytes == 3) {
         d[0] = static_cast<std::uint8_t>(v);

@@ -61,8 +61,11 @@ inline __m256i Reverse(__m256i v) {
 template <int Bytes>
 inline void Store8(std::uint8_t* row, int xr, int xl, __m256i right, __m256i left) {
     if constexpr (Bytes == 4) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xr), right);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xl), Reverse(left));
+        const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xr),
+                            _mm256_or_si256(right, opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * xl),
+                            _mm256_or_si256(Reverse(left), opaque));
     } else if constexpr (Bytes == 2) {
         const __m256i mask = _mm256_set1_epi32(0xFFFF);
         const auto fold = [&](__m256i v) {
@@ -148,8 +151,10 @@ inline __m256i Load8(const std::uint32_t* base, const int* idx) {
 // lose by it).
 constexpr std::size_t kStreamFrameBytes = std::size_t{4} << 20;
 
-// Eight 4-byte pixels, streamed when asked to and the address allows it (a per-row fact).
+// Eight 4-byte pixels, made opaque, streamed when asked to and the address allows it (a
+// per-row fact).
 inline void Put8(std::uint8_t* d, __m256i v, bool stream) {
+    v = _mm256_or_si256(v, _mm256_set1_epi32(static_cast<int>(kOpaque)));
     if (stream && (reinterpret_cast<std::uintptr_t>(d) & 15) == 0) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
         _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));

@@ -75,8 +75,9 @@ inline uint32x4_t Reverse(uint32x4_t v) {
 template <int Bytes>
 inline void Store4(std::uint8_t* row, int xr, int xl, uint32x4_t right, uint32x4_t left) {
     if constexpr (Bytes == 4) {
-        vst1q_u8(row + 4 * xr, vreinterpretq_u8_u32(right));
-        vst1q_u8(row + 4 * xl, vreinterpretq_u8_u32(Reverse(left)));
+        const uint32x4_t opaque = vdupq_n_u32(kOpaque);
+        vst1q_u8(row + 4 * xr, vreinterpretq_u8_u32(vorrq_u32(right, opaque)));
+        vst1q_u8(row + 4 * xl, vreinterpretq_u8_u32(vorrq_u32(Reverse(left), opaque)));
     } else if constexpr (Bytes == 2) {
         const auto fold = [](uint32x4_t v) {
             return vreinterpret_u8_u16(vmovn_u32(vaddq_u32(v, vshrq_n_u32(v, 17))));

@@ -41,6 +41,62 @@ check "second copy changes no setting" test "$before" = "$(cat "$TOURVIEW_MACHIN
 check "first copy still runs" kill -0 $first
 kill $first; wait $first 2>/dev/null
 
+# The picture comes from the program's own windows, not from the screen: a stage reaching
+# past the 1280 x 1024 screen is saved whole, its dark blue right to the far corner. These
+# runs use the X server itself.
+timeout 60 env QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --screen 1400x1100 \
+  --screenshot "$work/big.png" 2> "$work/err-big"
+rc=$?
+check "oversized stage: exits 0 (got $rc)" test $rc -eq 0
+check "oversized stage: saved whole" test "$(identify -format %wx%h "$work/big.png" 2>/dev/null)" = 1400x1100
+check "oversized stage: far corner drawn ($(pixel big 1399 1099))" test "$(pixel big 1399 1099)" = 0,40,64
+
+# The viewer alone without --screen asks for full screen, as the program's stage does.
+QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" \
+  2> "$work/err-full" &
+app=$!
+state=
+for _ in $(seq 40); do
+  sleep 0.5
+  for id in $(xdotool search --onlyvisible --pid $app 2>/dev/null); do
+    state=$(xprop -id "$id" _NET_WM_STATE 2>/dev/null)
+    case "$state" in *_NET_WM_STATE_FULLSCREEN*) break 2 ;; esac
+  done
+done
+check "viewer alone is full screen (${state:-no window})" grep -q _NET_WM_STATE_FULLSCREEN <<< "$state"
+stop_program
+
+# F2 from the keyboard enters full screen and a second F2 leaves it: the stage's dark blue
+# below the windowed viewer is covered, then shows again.
+ox=128 oy=128
+QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" \
+  --screen 1024x768 2> "$work/err-f2" &
+app=$!
+# waits until the pixel below the windowed viewer is (or is not) the stage's dark blue
+below_viewer() {  # below_viewer blue|covered
+  for _ in $(seq 40); do
+    sleep 0.5
+    shot f2
+    if [ "$(pixel f2 $((ox + 500)) $((oy + 740)))" = 0,40,64 ]; then
+      [ "$1" = blue ] && return 0
+    else
+      [ "$1" = covered ] && return 0
+    fi
+  done
+  return 1
+}
+for _ in $(seq 40); do
+  sleep 0.5
+  shot f2
+  case "$(pixel f2 $((ox + 500)) $((oy + 300)))" in 0,40,64 | 0,0,0) ;; *) break ;; esac
+done
+check "viewer windowed at first" below_viewer blue
+xdotool mousemove $((ox + 500)) $((oy + 300)) key F2
+check "F2: full screen" below_viewer covered
+xdotool key F2
+check "second F2: windowed again" below_viewer blue
+stop_program
+
 # Fatal conditions end with the program's own message and a failing exit code.
 timeout 30 "$tourview" --data "$work/data" --screen 799x600 2> "$work/err3"
 rc=$?

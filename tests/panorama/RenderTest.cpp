@@ -168,13 +168,14 @@ TEST(SpanRenderer, HalfPixelPairsColumnsAndRowsNearTheirMidpoints) {
     };
     for (const Case& c : cases) {
         const auto [right, left] = v.Render(SpanFilter::HalfPixel, b, c.r, c.o);
-        EXPECT_EQ(right, c.right) << c.o << " " << c.r;
-        EXPECT_EQ(left, c.left) << c.o << " " << c.r;
+        EXPECT_EQ(right, c.right | span::kOpaque) << c.o << " " << c.r;
+        EXPECT_EQ(left, c.left | span::kOpaque) << c.o << " " << c.r;
     }
     // Four words: each pair halved before the rows are added.
     const auto [right, left] = v.Render(SpanFilter::HalfPixel, b, 16 * 2 + 8, 16 * 3 + 8);
     const auto half = [](std::uint32_t a, std::uint32_t c) { return ((a + c) >> 1) & 0x7F7F7F; };
-    EXPECT_EQ(right, half(v.Word(23, 2), v.Word(24, 2)) + half(v.Word(23, 3), v.Word(24, 3)));
+    EXPECT_EQ(right, (half(v.Word(23, 2), v.Word(24, 2)) + half(v.Word(23, 3), v.Word(24, 3))) |
+                         span::kOpaque);
     (void)left;
 }
 
@@ -424,9 +425,10 @@ TEST(SpanRenderer, ScalarWritesEveryPixelOfTheRowsAndNothingElse) {
                 if (!inRow) {
                     ASSERT_EQ(x.pixels[i], 0xA5) << bytes << " " << f << " at " << i;
                 }
-                // Every 4-byte pixel written has a zero fourth byte.
+                // Every 4-byte pixel written is opaque: Qt and the compositors read the
+                // fourth byte as alpha.
                 if (inRow && bytes == 4 && at % 4 == 3) {
-                    ASSERT_EQ(x.pixels[i], 0) << f << " at " << i;
+                    ASSERT_EQ(x.pixels[i], 0xFF) << f << " at " << i;
                 }
             }
         }

@@ -192,6 +192,37 @@ TEST_F(ViewerTest, EdgeClickAsksForTheNextViewAndACentrePressDrags) {
     EXPECT_EQ(explore.nextViews, 1);
 }
 
+// A compositor that blends (Wayland) takes the fourth byte of the frame as alpha: the
+// frame drawn into a window buffer with alpha must come out opaque and in the surface's
+// colours bit for bit.
+TEST_F(ViewerTest, FramesAreOpaqueAndKeepTheirColoursBitForBit) {
+    StartStriped();
+    for (int y = 0; y < engine.panoHeight; ++y) {
+        std::uint32_t* row = engine.buffers[engine.currentBuffer].Row(y);
+        for (int x = 0; x < engine.panoWidth; ++x)
+            row[x] = PackHalved(x * 7 & 255, y & 255, (x / 97) % 2 != 0 ? 255 : 3);
+    }
+    for (int level : {0, 1, 7}) {
+        engine.StillQuality = level;
+        ASSERT_TRUE(engine.PanoRender(FullSize, false));
+        auto& display = static_cast<DDrawDisplay&>(*engine.display);
+        const QImage& surface = display.SurfaceImage(FullSize);
+        ASSERT_EQ(surface.size(), viewer->size());
+        QImage shown(display.Primary()->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        display.Primary()->render(&shown);
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* drawn = reinterpret_cast<const std::uint32_t*>(surface.constScanLine(y));
+            const auto* got = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                wrong += (drawn[x] >> 24) != 0xFF || got[x] != drawn[x];
+        }
+        EXPECT_EQ(wrong, 0) << "level " << level << ", first pixel shown " << std::hex
+                            << shown.pixel(0, 0);
+    }
+}
+
 TEST_F(ViewerTest, FullScreenAndResizeKeepMultiplesOfEightAndRetest) {
     StartStriped();
     viewer->HandlePanoramaKey(Qt::Key_F2);
@@ -206,6 +237,35 @@ TEST_F(ViewerTest, FullScreenAndResizeKeepMultiplesOfEightAndRetest) {
     EXPECT_EQ(viewer->size(), QSize(800, 600));
     EXPECT_EQ(engine.lastTestWidth, 800);
     EXPECT_EQ(engine.display->SurfaceWidth(0), 800);
+}
+
+// Keys go to the window's focus widget, whether the window is active or not (no window
+// manager): redrawing at the new size disables the viewer for a moment, and the focus must
+// come back to it so that a second F2 leaves full screen.
+TEST_F(ViewerTest, F2FromTheKeyboardEntersAndLeavesFullScreen) {
+    StartStriped();
+    const struct {
+        Qt::Key key;
+        bool fullScreen;
+        QSize size;
+    } steps[] = {{Qt::Key_F2, true, {1024, 768}},
+                 {Qt::Key_F2, false, {984, 656}},
+                 {Qt::Key_F2, true, {1024, 768}},
+                 {Qt::Key_Escape, false, {984, 656}}};
+    for (bool active : {false, true}) {
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(active ? &stage : &other);
+        viewer->setFocus();
+        ASSERT_EQ(QApplication::activeWindow() == &stage, active);
+        for (const auto& step : steps) {
+            QWidget* target = stage.focusWidget();
+            ASSERT_EQ(target, viewer.get()) << "active " << active;
+            QTest::keyClick(target, step.key);
+            EXPECT_EQ(viewer->ViewFullScreen->isChecked(), step.fullScreen);
+            EXPECT_EQ(viewer->size(), step.size);
+        }
+    }
 }
 
 TEST_F(ViewerTest, ZoomKeysAndTheWheelStepTheFieldOfView) {

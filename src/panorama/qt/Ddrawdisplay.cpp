@@ -117,7 +117,7 @@ bool DDrawDisplay::CreateSurfaces(PanoWindow window, bool test, int w1, int h1, 
             ReleaseAll();
             return false;
         }
-        image.fill(0);
+        image.fill(Qt::black);  // opaque where a format has alpha
         surfaces_[s].image = std::move(image);
         surfaces_[s].locked = false;
     }

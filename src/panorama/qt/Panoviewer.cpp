@@ -432,7 +432,15 @@ void TPanoViewWin::RaiseViewerWindows() {
 
 bool TPanoViewWin::EnableViewer(bool state) {
     const bool previous = isEnabled();
+    // Disabling passes the window's focus on; the keys (F2 back from full screen) must find
+    // the viewer again when it is enabled. The window's focus widget, not hasFocus(): with
+    // no window manager the window is never active, yet its focus widget takes the keys.
+    if (!state && window()->focusWidget() == this) focusBeforeDisable_ = true;
     setEnabled(state);
+    if (state && focusBeforeDisable_) {
+        focusBeforeDisable_ = false;
+        setFocus();
+    }
     AutoSpin->setEnabled(state);
     ZoomIn->setEnabled(state);
     ZoomOut->setEnabled(state);

@@ -186,6 +186,7 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     QSet<int> keysDown_;
     bool wantSpin_ = false;
     bool handlingKey_ = false;
+    bool focusBeforeDisable_ = false;  // had the focus when EnableViewer(false) ran
     bool closed_ = false;
     bool resizeAttached_ = true;
     bool inResize_ = false;

@@ -33,14 +33,18 @@ void Stage::ShowPage(QWidget* page) {
     page->setGeometry(rect());
     page->show();
     page->lower();  // overlays stay above every page
-    if (!isVisible()) {
-        if (windowed_)
-            show();
-        else
-            showFullScreen();
-    }
+    if (!isVisible()) ShowStage();
     raise();
     activateWindow();
+}
+
+void Stage::ShowStage() {
+    // Full screen through the window system: a decorated window of the screen's size
+    // would reach past the screen's edges.
+    if (windowed_)
+        show();
+    else
+        showFullScreen();
 }
 
 void Stage::AddOverlay(QWidget* overlay) {

@@ -23,6 +23,8 @@ class Stage : public QWidget {
 
     QSize ScreenSize() const { return size_; }
 
+    // Shows the stage as a window of its size (--screen) or full screen.
+    void ShowStage();
     void AddPage(QWidget* page);
     void ShowPage(QWidget* page);
     QWidget* CurrentPage() const { return current_; }
