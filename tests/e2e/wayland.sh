@@ -53,7 +53,10 @@ for _ in $(seq 40); do
   (cd "$work/output" && timeout 10 weston-screenshooter > /dev/null 2>&1)
   mv "$work"/output/*.png "$work/shown.png" 2> /dev/null || continue
   shown=yes
-  [ "$(pixel shown 1023 767)" = 0,40,64 ] && break
+  # The stage comes before the viewer's first frame (much before it under the sanitizers).
+  [ "$(pixel shown 1023 767)" = 0,40,64 ] &&
+    [ "$(convert "$work/shown.png" -crop 960x640+0+0 -format %k info: 2> /dev/null)" -gt 1000 ] &&
+    break
 done
 check "the compositor's picture was read" test $shown = yes
 for corner in "1023 0" "1023 767" "0 767"; do
