@@ -95,14 +95,8 @@ void TTwExplore::RestoreScreenAfterPrint(const PrintLayoutSaved& saved) {
 
 void TTwExplore::EPrintClick(bool fromViewer) {
     if (st.currentView < 0) return;
-    PrintBoxes& boxes = SharedPrintBoxes();
-    if (!boxes.PrintBox(this)) {
-        Shell().RaiseFloatingWindows();
-        return;
-    }
-    QPrinter& printer = boxes.Printer();
-    if (!PrintsBitmaps(printer)) {
-        ShowNoBitmapsBox();
+    QPrinter* printer = SharedPrintBoxes().StartPicturePrint(this);
+    if (printer == nullptr) {
         Shell().RaiseFloatingWindows();
         return;
     }
@@ -143,7 +137,7 @@ void TTwExplore::EPrintClick(bool fromViewer) {
     }
 
     const QString job = panorama ? "Tarnwick: Panorama View" : "Tarnwick: Photo";
-    PrintPicturePage(printer, job, source, [&](QPainter& painter, const PageRect& page) {
+    PrintPicturePage(*printer, job, source, [&](QPainter& painter, const PageRect& page) {
         if (portrait) {
             PrintPortraitCaption(painter, page, ws, hs);
         } else {

@@ -65,6 +65,15 @@ void PrintBoxes::PrinterSetupBox(QWidget* parent) {
     setupDialogOpen = false;
 }
 
+QPrinter* PrintBoxes::StartPicturePrint(QWidget* parent) {
+    if (!PrintBox(parent)) return nullptr;
+    if (!PrintsBitmaps(Printer())) {
+        ShowNoBitmapsBox();
+        return nullptr;
+    }
+    return &Printer();
+}
+
 PrintBoxes& SharedPrintBoxes() {
     static PrintBoxes boxes;
     return boxes;

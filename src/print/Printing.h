@@ -29,6 +29,10 @@ class PrintBoxes {
     // True when the user confirmed the print dialog.
     bool PrintBox(QWidget* parent);
     void PrinterSetupBox(QWidget* parent);
+    // The start every picture print shares: the print dialog, then the check that the
+    // printer takes pictures (its box when not). The printer, or null when nothing is to
+    // be printed.
+    QPrinter* StartPicturePrint(QWidget* parent);
 
     // Set while a dialog is up (the map window leaves floating windows alone meanwhile).
     bool printDialogOpen = false;

@@ -552,20 +552,11 @@ void TMapWin::MMinimiseClick() {
 // ---- printing and copying ----
 
 void TMapWin::PrintMapClick() {
-    AppShell& shell = Shell();
-    PrintBoxes& boxes = SharedPrintBoxes();
-    if (canvas_.isNull() || !boxes.PrintBox(this)) {
-        shell.RaiseFloatingWindows();
-        return;
+    if (!canvas_.isNull()) {
+        if (QPrinter* printer = SharedPrintBoxes().StartPicturePrint(this))
+            PrintPicturePage(*printer, "Tarnwick: Map", canvas_.copy());  // marks included
     }
-    QPrinter& printer = boxes.Printer();
-    if (!PrintsBitmaps(printer)) {
-        ShowNoBitmapsBox();
-        shell.RaiseFloatingWindows();
-        return;
-    }
-    PrintPicturePage(printer, "Tarnwick: Map", canvas_.copy());  // as shown, marks included
-    shell.RaiseFloatingWindows();
+    Shell().RaiseFloatingWindows();
 }
 
 void TMapWin::MCopyMapClick() {
