@@ -156,6 +156,7 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
 
     stage_ = std::make_unique<Stage>(size, windowed);
     stage_->setWindowTitle(texts::kApplicationTitle);
+    stage_->SetHoldsWindows(options_.windowsOnStage.value_or(!Stage::WindowSystemPlacesWindows()));
     if (windowed) {
         // Centre the stage on the desktop; it never moves afterwards.
         stage_->move(desktop.topLeft() + QPoint(qMax(0, (desktop.width() - size.width()) / 2),
@@ -253,11 +254,22 @@ void TourviewApp::WirePanorama() {
     Pano().screenDepth = depth;
 }
 
+QPoint TourviewApp::WindowOrigin() const {
+    return stage_->HoldsWindows() ? QPoint(0, 0) : stage_->pos();
+}
+
+template <class Window>
+Window* TourviewApp::Placed(Window* window) {
+    if (stage_->HoldsWindows()) stage_->HoldWindow(window);
+    return window;
+}
+
 AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
     switch (id) {
         case WindowId::StartWin:
-            startWin_ = std::make_unique<TTwStartWin>(stage_->pos());
-            return startWin_.get();
+            startWin_ = std::make_unique<TTwStartWin>(WindowOrigin());
+            if (shell_->Quitting) return startWin_.get();
+            return Placed(startWin_.get());
         case WindowId::HomeWin:
             homeWin_ = std::make_unique<TTwHomeWin>(stage_.get());
             return homeWin_.get();
@@ -292,27 +304,27 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             WireSlideshow();
             return showWin_.get();
         case WindowId::AnimWin:
-            animWin_ = std::make_unique<TTwAnimWin>(stage_->pos(), stage_->ScreenSize());
+            animWin_ = std::make_unique<TTwAnimWin>(WindowOrigin(), stage_->ScreenSize());
             startWin_->SetAnimWin(animWin_.get());
-            return animWin_.get();
+            return Placed(animWin_.get());
         case WindowId::HelpWin:
-            helpWin_ = std::make_unique<TTwHelpWin>(stage_->pos());
+            helpWin_ = std::make_unique<TTwHelpWin>(WindowOrigin());
             WireHelp();
-            return helpWin_.get();
+            return Placed(helpWin_.get());
         case WindowId::ExitInfoDlg:
             exitInfoDlg_ = std::make_unique<TExitInfoDlg>(stage_.get());
-            return exitInfoDlg_.get();
+            return Placed(exitInfoDlg_.get());
         case WindowId::AboutBox:
             aboutBox_ = std::make_unique<TTwAboutBox>(stage_.get());
             aboutBox_->links.minimiseApplication = [this] { MinimiseApplication(); };
             aboutBox_->stopSlideshow = [this] {
                 if (showWin_) showWin_->StopButton->click();
             };
-            return aboutBox_.get();
+            return Placed(aboutBox_.get());
         case WindowId::UpgradeBox:
             upgradeBox_ = std::make_unique<TUpgradeBox>(stage_.get());
             upgradeBox_->links.minimiseApplication = [this] { MinimiseApplication(); };
-            return upgradeBox_.get();
+            return Placed(upgradeBox_.get());
         case WindowId::PanoViewWin:
             shell_->RunStartupChecks();
             if (shell_->Quitting) return nullptr;
@@ -396,7 +408,10 @@ bool TourviewApp::Start() {
     }
 
     QTimer::singleShot(0, startWin_.get(), [this] {
-        if (!shell_->Quitting) startWin_->show();
+        if (shell_->Quitting) return;
+        // Held by the stage, the logo is shown inside it: the stage comes up first.
+        if (stage_->HoldsWindows()) stage_->ShowBare();
+        startWin_->show();
     });
     if (!options_.screenshot.isEmpty()) {
         screenshotTimer_.setInterval(100);

@@ -43,6 +43,9 @@ struct AppOptions {
     int screenshotDelayMs = 700;
     QString panorama;    // --panorama FILE: the viewer alone on one panorama
     bool plain = false;  // --plain: that file is an ordinary JPEG, not scrambled
+    // The start window, title, help and boxes drawn inside the stage rather than as
+    // windows of their own; unset: wherever the window system cannot place windows.
+    std::optional<bool> windowsOnStage;
 };
 
 // Parses tourview's arguments. Returns nullopt and fills `error` on a bad command line. The
@@ -89,6 +92,12 @@ class TourviewApp {
     void WireHooks();
     void ShowFirstScreen();
     AppWindow* CreateAppWindow(WindowId id);
+    // Where the placed windows' coordinates start: the stage's corner on the desktop, or
+    // the stage itself when it holds them.
+    QPoint WindowOrigin() const;
+    // Makes a placed window the stage's own when the stage holds them.
+    template <class Window>
+    Window* Placed(Window* window);
     void PollForScreenshot();
     void WirePanorama();
     void WireSlideshow();

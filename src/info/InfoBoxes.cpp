@@ -44,8 +44,11 @@ void LinkLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void CentreOnStage(QWidget* box) {
-    if (QWidget* stage = box->parentWidget())
-        box->move(stage->geometry().center() - box->rect().center());
+    QWidget* stage = box->parentWidget();
+    if (stage == nullptr) return;
+    // A box held on the stage is placed in the stage's own coordinates.
+    const QRect screen = box->isWindow() ? stage->geometry() : stage->rect();
+    box->move(screen.center() - box->rect().center());
 }
 
 void PaintDarkBlue(QWidget* widget) {

@@ -132,7 +132,11 @@ void TTwAnimWin::StartGrow(QRect logo) {
     // The window's ground is what the screen shows now; the frame is painted over it.
     canvas_ = QImage(screen_, QImage::Format_RGB32);
     canvas_.fill(Qt::black);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QWidget* stage = parentWidget()) {
+        // Held on the stage, the title stands on what the stage shows.
+        QPainter p(&canvas_);
+        p.drawPixmap(0, 0, stage->grab(QRect(QPoint(0, 0), screen_)));
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QPixmap under =
             screen->grabWindow(0, origin_.x(), origin_.y(), screen_.width(), screen_.height());
         if (!under.isNull()) {

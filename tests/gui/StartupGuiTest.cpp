@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "TestSupport.h"
 #include "Texts.h"
 #include "Ticker.h"
+#include "TwAbout.h"
 #include "TwAnim.h"
 #include "TwExitInfo.h"
 #include "TwExplor.h"
@@ -27,6 +29,7 @@
 #include "TwHome.h"
 #include "TwShow.h"
 #include "TwStart.h"
+#include "TwUpgrade.h"
 
 namespace tourview {
 namespace {
@@ -59,11 +62,13 @@ struct StartupGui : ::testing::Test {
         ASSERT_TRUE(test::WriteMapFolder(dir.File("data"), places, error)) << error;
     }
 
-    std::unique_ptr<TourviewApp> MakeApp(QSize screen) {
+    // onStage: the placed windows held by the stage, as where windows cannot be placed.
+    std::unique_ptr<TourviewApp> MakeApp(QSize screen, bool onStage = false) {
         facts.screen = {screen.width(), screen.height(), 32};
         AppOptions options;
         options.dataFolder = QString::fromStdString(dir.File("data"));
         options.screen = screen;
+        options.windowsOnStage = onStage;
         auto app =
             std::make_unique<TourviewApp>(options, "/opt/tourview/tourview", &facts, &registry);
         // A shutdown must not end the test program's event loops: the next program's
@@ -361,6 +366,113 @@ TEST_F(StartupGui, TheTitleGrowsItsFrameThenBringsInTwoCentredLinesUntilAClickEn
         EXPECT_TRUE(app->HomeWin()->isVisible());
         app->Shell().Shutdown();
     }
+}
+
+TEST_F(StartupGui, HeldOnTheStageTheLogoTitleAndHelpKeepTheirPlacesAboveTheScreens) {
+    struct Case {
+        QSize screen;
+        QRect startWin;  // in the stage
+    } cases[] = {
+        {{800, 600}, {(800 - 362) / 2, 240 - 100, 362, 201}},
+        {{1280, 720}, {(1280 - 434) / 2, 288 - 120, 434, 241}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        auto app = MakeApp(c.screen, true);
+        ASSERT_TRUE(app->Start());
+        Stage* stage = app->GetStage();
+        TTwStartWin* logo = app->StartWin();
+        // The stage comes up for the logo, which stands in it where it stands on a screen.
+        ASSERT_TRUE(WaitFor([&] { return logo->isVisible(); }));
+        EXPECT_TRUE(stage->isVisible());
+        EXPECT_EQ(logo->parentWidget(), stage);
+        EXPECT_EQ(logo->geometry(), c.startWin);
+        ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+
+        // The title covers the stage from its corner, the logo in front of it.
+        app->StartWin()->StartAnimTimer.start(0);
+        ASSERT_TRUE(WaitFor([&] { return app->AnimWin()->isVisible(); }));
+        EXPECT_EQ(app->AnimWin()->geometry(), QRect(QPoint(0, 0), c.screen));
+        EXPECT_EQ(stage->childAt(c.startWin.center()), logo);
+        EXPECT_EQ(app->AnimWin()->grow.frame.topLeft(), c.startWin.topLeft());
+
+        // The help window's frame at (50, 50), its inside of 592 x 400 under a caption.
+        QTest::mouseClick(logo, Qt::LeftButton);
+        ASSERT_TRUE(app->HomeWin()->isVisible());
+        TTwHelpWin* help = app->HelpWin();
+        ASSERT_TRUE(help->isVisible());
+        EXPECT_EQ(help->parentWidget(), stage);
+        EXPECT_EQ(help->pos(), QPoint(50, 50));
+        const QRect inside = help->ToolBar->geometry().united(help->HelpText->geometry());
+        EXPECT_EQ(inside.size(), QSize(592, 400));
+        EXPECT_EQ(inside.bottom(), help->height() - 1);
+        EXPECT_GT(inside.top(), 0);
+
+        // It stays in front of whatever comes up on the stage later, and takes keys.
+        auto* later = new QWidget(stage);
+        later->setGeometry(stage->rect());
+        later->show();
+        later->raise();
+        const QPoint inHelp = help->mapTo(stage, inside.center());
+        EXPECT_TRUE(help->isAncestorOf(stage->childAt(inHelp)));
+        EXPECT_EQ(stage->childAt(QPoint(20, 20)), later);
+        EXPECT_EQ(stage->focusWidget(), help);
+        delete later;
+
+        // The caption's close button closes it as a frame's would.
+        auto* close = help->findChild<QToolButton*>("CaptionClose");
+        ASSERT_NE(close, nullptr);
+        close->click();
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_FALSE(help->HelpVisible);
+        app->Shell().Shutdown();
+    }
+}
+
+TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBeneath) {
+    auto app = MakeApp({1024, 768}, true);
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(WaitFor([&] { return !app->Shell().NotYetInitialised; }));
+    QTest::mouseClick(app->StartWin(), Qt::LeftButton);
+    Stage* stage = app->GetStage();
+    const QPoint corner(5, 760);  // on the control screen, clear of the help window
+    ASSERT_TRUE(app->HomeWin()->isAncestorOf(stage->childAt(corner)));
+
+    struct Case {
+        const char* name;
+        AppWindow* window;
+        QDialog* box;
+        QPushButton* ok;
+    } cases[] = {
+        {"about", app->AboutBox(), app->AboutBox(), app->AboutBox()->OKButton},
+        {"upgrade", app->UpgradeBox(), app->UpgradeBox(), app->UpgradeBox()->OKButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        QTimer::singleShot(0, c.box, [&] {
+            seen = true;
+            EXPECT_EQ(c.box->parentWidget(), stage);
+            EXPECT_LE((c.box->geometry().center() - stage->rect().center()).manhattanLength(), 1);
+            EXPECT_FALSE(app->HomeWin()->isAncestorOf(stage->childAt(corner)));
+            EXPECT_EQ(stage->focusWidget(), c.ok);
+            // The box's contents lie under its caption and inside it.
+            const QWidget* caption = c.box->findChild<QWidget*>("CaptionBar");
+            EXPECT_NE(caption, nullptr);
+            for (QWidget* w : c.box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (caption == nullptr) break;
+                if (w == caption || w->isWindow()) continue;
+                EXPECT_GE(w->y(), caption->height()) << w->metaObject()->className();
+                EXPECT_TRUE(c.box->rect().contains(w->geometry()));
+            }
+            c.ok->click();
+        });
+        EXPECT_EQ(c.window->ShowModal(), MsgResult::Ok);
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(c.box->isVisible());
+        EXPECT_TRUE(app->HomeWin()->isAncestorOf(stage->childAt(corner)));
+    }
+    app->Shell().Shutdown();
 }
 
 TEST_F(StartupGui, TooSmallScreenStopsBeforeAnyWindowIsShown) {

@@ -29,6 +29,9 @@ class Form : public Widget, public AppWindow {
         this->show();
         this->raise();
         this->activateWindow();
+        // Held on the stage, a window that takes keys takes them as a window would.
+        if (!this->isWindow() && this->focusPolicy() != Qt::NoFocus)
+            this->setFocus(Qt::ActiveWindowFocusReason);
     }
     void HideWindow() override { this->hide(); }
     void SetWindowEnabled(bool enabled) override { this->setEnabled(enabled); }

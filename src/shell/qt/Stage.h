@@ -1,7 +1,9 @@
 // The stage: one top-level window the size of "the screen". The control screen, the explore
 // screen and the slideshow are full-size pages of it; the windows laid over them (map, map
 // key, London inset, panorama viewer) are child widgets raised above the pages. This keeps
-// absolute placement and "stay on top" independent of the window manager.
+// absolute placement and "stay on top" independent of the window manager. Where the window
+// system cannot place top-level windows at all (Wayland), the stage also holds the windows
+// the program places itself (start window, title, help, boxes) as children at their places.
 #pragma once
 
 #include <QColor>
@@ -9,6 +11,9 @@
 #include <QWidget>
 
 #include <functional>
+
+class QEvent;
+class QChildEvent;
 
 namespace tourview {
 
@@ -30,6 +35,19 @@ class Stage : public QWidget {
     QWidget* CurrentPage() const { return current_; }
     void AddOverlay(QWidget* overlay);
 
+    // False where a top-level window cannot be put at a place of the program's choosing.
+    static bool WindowSystemPlacesWindows();
+    // Set before the windows are created: the placed windows become the stage's own.
+    void SetHoldsWindows(bool holds) { holdsWindows_ = holds; }
+    bool HoldsWindows() const { return holdsWindows_; }
+    // Takes a window in as a child at its place (stage coordinates), above the pages and
+    // overlays as a stay-on-top window is. A window with a caption gets a caption bar with a
+    // close button, as a window frame would give it; a modal box shown there keeps the
+    // mouse from the rest of the stage.
+    void HoldWindow(QWidget* window);
+    // Shows the stage for the intro: black where the desktop would be.
+    void ShowBare();
+
     // Runs when the user restores the minimised application.
     void SetRestoreHandler(std::function<void()> handler) { restoreHandler_ = std::move(handler); }
     // A close request from the window manager goes to this handler (the Exit button's
@@ -37,13 +55,23 @@ class Stage : public QWidget {
     void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    static bool IsHeld(const QObject* child);
+    void KeepHeldOnTop();
+    void SetGround(const QColor& colour);
+
     QSize size_;
     bool windowed_;
+    bool holdsWindows_ = false;
+    bool bare_ = false;
+    bool raisingHeld_ = false;
+    QWidget* modalShield_ = nullptr;
     QWidget* current_ = nullptr;
     std::function<void()> restoreHandler_;
     std::function<void()> closeHandler_;
