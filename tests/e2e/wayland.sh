@@ -67,6 +67,40 @@ viewer=$(convert "$work/shown.png" -crop 960x640+0+0 -format %k info: 2> /dev/nu
 check "full screen: the viewer at the top left (${viewer:-no} colours)" test "${viewer:-0}" -gt 1000
 stop_program
 
+# The windows the program places stand where it places them, though a Wayland client
+# cannot place a window: the logo centred a little above the middle (on black, where the
+# desktop would be) and, at the end of the intro, the help window's frame at 50,50 with its
+# silver tool bar of 592 x 32 under a 22-pixel caption. A user who has not turned the help off.
+TOURVIEW_USER_HIVE=$work/hives/fresh-user.ini TOURVIEW_MACHINE_HIVE=$work/hives/fresh-machine.ini \
+  "$tourview" --data "$work/data" 2> "$work/err-placed" &
+app=$!
+w=$((1024 * 362 / 800)) h=$((768 * 201 / 600))
+logo_expected="${w}x${h}+$(((1024 - w) / 2))+$((768 * 2 / 5 - h / 2))"
+# The bounding box of the colour $2 in the picture $1, cropped to $3 when given.
+box() { convert "$work/$1.png" ${3:+-crop $3 +repage} -fill black +opaque "$2" -format %@ info: 2> /dev/null; }
+logo= caption= toolbar=
+for _ in $(seq 120); do
+  sleep 0.5
+  rm -f "$work"/output/*.png
+  (cd "$work/output" && timeout 10 weston-screenshooter > /dev/null 2>&1)
+  mv "$work"/output/*.png "$work/placed.png" 2> /dev/null || continue
+  if [ -z "$logo" ]; then
+    # The first thing on the black stage is the logo, drawn whole.
+    [ "$(pixel placed 0 0)" = 0,0,0 ] || continue
+    logo=$(convert "$work/placed.png" -format %@ info: 2> /dev/null)
+    case $logo in 0x0*) logo= ;; esac
+    continue
+  fi
+  caption=$(box placed 'rgb(10,60,110)')
+  case $caption in 0x0*) continue ;; esac
+  toolbar=$(box placed 'rgb(192,192,192)' 700x200+0+0)
+  break
+done
+check "the logo at $logo_expected (got ${logo:-none})" test "$logo" = "$logo_expected"
+check "the help's caption from 50,50 (got ${caption:-none})" test "${caption#*+}" = 50+50
+check "the help's tool bar under it (got ${toolbar:-none})" test "$toolbar" = 592x32+50+72
+stop_program
+
 kill $compositor; wait $compositor 2>/dev/null
 compositor=
 e2e_report "wayland e2e"
