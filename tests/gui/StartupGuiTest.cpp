@@ -442,10 +442,16 @@ TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBenea
         const char* name;
         AppWindow* window;
         QDialog* box;
-        QPushButton* ok;
+        QPushButton* button;  // the default button, pressed to end the box
+        MsgResult result;
+        bool captioned;
     } cases[] = {
-        {"about", app->AboutBox(), app->AboutBox(), app->AboutBox()->OKButton},
-        {"upgrade", app->UpgradeBox(), app->UpgradeBox(), app->UpgradeBox()->OKButton},
+        {"about", app->AboutBox(), app->AboutBox(), app->AboutBox()->OKButton, MsgResult::Ok, true},
+        {"upgrade", app->UpgradeBox(), app->UpgradeBox(), app->UpgradeBox()->OKButton,
+         MsgResult::Ok, true},
+        // Last: the credits hide the screens, and alone (not from Exit) do not bring them back.
+        {"credits", app->ExitInfoDlg(), app->ExitInfoDlg(), app->ExitInfoDlg()->ExitBtn,
+         MsgResult::Ok, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,24 +460,28 @@ TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBenea
             seen = true;
             EXPECT_EQ(c.box->parentWidget(), stage);
             EXPECT_LE((c.box->geometry().center() - stage->rect().center()).manhattanLength(), 1);
-            EXPECT_FALSE(app->HomeWin()->isAncestorOf(stage->childAt(corner)));
-            EXPECT_EQ(stage->focusWidget(), c.ok);
-            // The box's contents lie under its caption and inside it.
+            const QWidget* under = stage->childAt(corner);
+            EXPECT_TRUE(under != nullptr && under->objectName() == "ModalShield");
+            EXPECT_EQ(stage->focusWidget(), c.button);
+            // The box's contents lie inside it, under its caption when it has one.
             const QWidget* caption = c.box->findChild<QWidget*>("CaptionBar");
-            EXPECT_NE(caption, nullptr);
+            EXPECT_EQ(caption != nullptr, c.captioned);
             for (QWidget* w : c.box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (caption == nullptr) break;
                 if (w == caption || w->isWindow()) continue;
-                EXPECT_GE(w->y(), caption->height()) << w->metaObject()->className();
+                EXPECT_GE(w->y(), caption != nullptr ? caption->height() : 0)
+                    << w->metaObject()->className();
                 EXPECT_TRUE(c.box->rect().contains(w->geometry()));
             }
-            c.ok->click();
+            c.button->click();
         });
-        EXPECT_EQ(c.window->ShowModal(), MsgResult::Ok);
+        EXPECT_EQ(c.window->ShowModal(), c.result);
         EXPECT_TRUE(seen);
         EXPECT_FALSE(c.box->isVisible());
-        EXPECT_TRUE(app->HomeWin()->isAncestorOf(stage->childAt(corner)));
+        const QWidget* under = stage->childAt(corner);
+        EXPECT_TRUE(under == nullptr || under->objectName() != "ModalShield");
+        if (app->HomeWin()->isVisible()) EXPECT_TRUE(app->HomeWin()->isAncestorOf(under));
     }
+    EXPECT_FALSE(app->HomeWin()->isVisible());  // the credits hid it
     app->Shell().Shutdown();
 }
 
