@@ -443,19 +443,19 @@ TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBenea
         AppWindow* window;
         QDialog* box;
         QPushButton* button;  // the default button, pressed to end the box
-        MsgResult result;
         bool captioned;
+        bool focusComesBack;  // the credits hide the window that had it
     } cases[] = {
-        {"about", app->AboutBox(), app->AboutBox(), app->AboutBox()->OKButton, MsgResult::Ok, true},
-        {"upgrade", app->UpgradeBox(), app->UpgradeBox(), app->UpgradeBox()->OKButton,
-         MsgResult::Ok, true},
+        {"about", app->AboutBox(), app->AboutBox(), app->AboutBox()->OKButton, true, true},
+        {"upgrade", app->UpgradeBox(), app->UpgradeBox(), app->UpgradeBox()->OKButton, true, true},
         // Last: the credits hide the screens, and alone (not from Exit) do not bring them back.
-        {"credits", app->ExitInfoDlg(), app->ExitInfoDlg(), app->ExitInfoDlg()->ExitBtn,
-         MsgResult::Ok, false},
+        {"credits", app->ExitInfoDlg(), app->ExitInfoDlg(), app->ExitInfoDlg()->ExitBtn, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool seen = false;
+        QWidget* const focusBefore = stage->focusWidget();
         QTimer::singleShot(0, c.box, [&] {
             seen = true;
             EXPECT_EQ(c.box->parentWidget(), stage);
@@ -474,9 +474,10 @@ TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBenea
             }
             c.button->click();
         });
-        EXPECT_EQ(c.window->ShowModal(), c.result);
+        EXPECT_EQ(c.window->ShowModal(), MsgResult::Ok);
         EXPECT_TRUE(seen);
         EXPECT_FALSE(c.box->isVisible());
+        if (c.focusComesBack) EXPECT_EQ(stage->focusWidget(), focusBefore);
         const QWidget* under = stage->childAt(corner);
         EXPECT_TRUE(under == nullptr || under->objectName() != "ModalShield");
         if (app->HomeWin()->isVisible()) EXPECT_TRUE(app->HomeWin()->isAncestorOf(under));

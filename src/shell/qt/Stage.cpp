@@ -214,16 +214,24 @@ bool Stage::eventFilter(QObject* watched, QEvent* event) {
     if (!IsHeld(widget)) {
         if (type == QEvent::ZOrderChange || type == QEvent::Show) KeepHeldOnTop();
     } else if (widget != modalShield_ && modalShield_ != nullptr) {
-        if (type == QEvent::Show && widget->testAttribute(Qt::WA_ShowModal)) {
-            modalShield_->setGeometry(rect());
-            modalShield_->show();
-            modalShield_->raise();
-            widget->raise();
-            QWidget* focus = QApplication::focusWidget();
-            if (focus == nullptr || !widget->isAncestorOf(focus))
-                DefaultButtonOf(widget)->setFocus(Qt::ActiveWindowFocusReason);
-        } else if (type == QEvent::Hide && widget->testAttribute(Qt::WA_ShowModal)) {
-            modalShield_->hide();
+        QWidget* focus = focusWidget();
+        const bool hasFocus = focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+        if (type == QEvent::Show) {
+            if (!hasFocus) focusBefore_[widget] = focus;
+            if (widget->testAttribute(Qt::WA_ShowModal)) {
+                modalShield_->setGeometry(rect());
+                modalShield_->show();
+                modalShield_->raise();
+                widget->raise();
+                if (!hasFocus) DefaultButtonOf(widget)->setFocus(Qt::ActiveWindowFocusReason);
+            }
+        } else if (type == QEvent::Hide) {
+            if (widget->testAttribute(Qt::WA_ShowModal)) modalShield_->hide();
+            // The keys go back to where they went before, as to the window beneath a
+            // closed one.
+            const QPointer<QWidget> back = focusBefore_.take(widget);
+            if (hasFocus && back != nullptr && back->isVisible())
+                back->setFocus(Qt::ActiveWindowFocusReason);
         }
     }
     return QWidget::eventFilter(watched, event);

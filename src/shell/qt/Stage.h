@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -72,6 +74,8 @@ class Stage : public QWidget {
     bool bare_ = false;
     bool raisingHeld_ = false;
     QWidget* modalShield_ = nullptr;
+    // Where the keys went before each held window was shown.
+    QHash<QWidget*, QPointer<QWidget>> focusBefore_;
     QWidget* current_ = nullptr;
     std::function<void()> restoreHandler_;
     std::function<void()> closeHandler_;
