@@ -462,6 +462,10 @@ TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBenea
             EXPECT_LE((c.box->geometry().center() - stage->rect().center()).manhattanLength(), 1);
             const QWidget* under = stage->childAt(corner);
             EXPECT_TRUE(under != nullptr && under->objectName() == "ModalShield");
+            // The help window, brought forward as the map's painting does, stays behind it.
+            app->HelpWin()->BringToFront();
+            const QWidget* inHelp = stage->childAt(QPoint(60, 300));
+            EXPECT_TRUE(inHelp != nullptr && inHelp->objectName() == "ModalShield");
             EXPECT_EQ(stage->focusWidget(), c.button);
             // The box's contents lie inside it, under its caption when it has one.
             const QWidget* caption = c.box->findChild<QWidget*>("CaptionBar");
@@ -477,10 +481,14 @@ TEST_F(StartupGui, HeldOnTheStageABoxIsCentredAndKeepsTheMouseFromTheScreenBenea
         EXPECT_EQ(c.window->ShowModal(), MsgResult::Ok);
         EXPECT_TRUE(seen);
         EXPECT_FALSE(c.box->isVisible());
-        if (c.focusComesBack) EXPECT_EQ(stage->focusWidget(), focusBefore);
+        if (c.focusComesBack) {
+            EXPECT_EQ(stage->focusWidget(), focusBefore);
+        }
         const QWidget* under = stage->childAt(corner);
         EXPECT_TRUE(under == nullptr || under->objectName() != "ModalShield");
-        if (app->HomeWin()->isVisible()) EXPECT_TRUE(app->HomeWin()->isAncestorOf(under));
+        if (app->HomeWin()->isVisible()) {
+            EXPECT_TRUE(app->HomeWin()->isAncestorOf(under));
+        }
     }
     EXPECT_FALSE(app->HomeWin()->isVisible());  // the credits hid it
     app->Shell().Shutdown();

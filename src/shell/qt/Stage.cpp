@@ -187,8 +187,19 @@ void Stage::HoldWindow(QWidget* window) {
 // Held windows stay above the pages and overlays, in their own order among themselves.
 void Stage::KeepHeldOnTop() {
     if (raisingHeld_) return;
-    raisingHeld_ = true;
     const QObjectList stack = children();  // bottom to top
+    bool heldBelowOthers = false;
+    bool seenHeld = false;
+    for (QObject* child : stack) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow()) continue;
+        if (IsHeld(widget))
+            seenHeld = true;
+        else if (seenHeld)
+            heldBelowOthers = true;
+    }
+    if (!heldBelowOthers) return;  // a raise repaints; most come with nothing to change
+    raisingHeld_ = true;
     for (QObject* child : stack) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget != nullptr && !widget->isWindow() && IsHeld(widget)) widget->raise();
@@ -219,14 +230,23 @@ bool Stage::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::Show) {
             if (!hasFocus) focusBefore_[widget] = focus;
             if (widget->testAttribute(Qt::WA_ShowModal)) {
+                modalBox_ = widget;
                 modalShield_->setGeometry(rect());
                 modalShield_->show();
                 modalShield_->raise();
                 widget->raise();
                 if (!hasFocus) DefaultButtonOf(widget)->setFocus(Qt::ActiveWindowFocusReason);
             }
+        } else if (type == QEvent::ZOrderChange && modalBox_ != nullptr && widget != modalBox_ &&
+                   modalShield_->isVisible()) {
+            // A window brought forward during a modal box stays behind the box's shield.
+            modalShield_->raise();
+            modalBox_->raise();
         } else if (type == QEvent::Hide) {
-            if (widget->testAttribute(Qt::WA_ShowModal)) modalShield_->hide();
+            if (widget == modalBox_) {
+                modalBox_ = nullptr;
+                modalShield_->hide();
+            }
             // The keys go back to where they went before, as to the window beneath a
             // closed one.
             const QPointer<QWidget> back = focusBefore_.take(widget);

@@ -74,6 +74,7 @@ class Stage : public QWidget {
     bool bare_ = false;
     bool raisingHeld_ = false;
     QWidget* modalShield_ = nullptr;
+    QPointer<QWidget> modalBox_;
     // Where the keys went before each held window was shown.
     QHash<QWidget*, QPointer<QWidget>> focusBefore_;
     QWidget* current_ = nullptr;
