@@ -139,7 +139,7 @@ void TTwStartWin::ShowFirstScreen() {
 
 void TTwStartWin::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (event->spontaneous()) return;  // a minimised stage hides what it holds
+    if (event->spontaneous() && !isWindow()) return;  // a minimised stage hides what it holds
     FormHide();
 }
 

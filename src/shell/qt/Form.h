@@ -30,7 +30,7 @@ class Form : public Widget, public AppWindow {
         this->raise();
         this->activateWindow();
         // Held on the stage, a window that takes keys takes them as a window would.
-        if (!this->isWindow() && this->focusPolicy() != Qt::NoFocus)
+        if (Stage::IsHeldWindow(this) && this->focusPolicy() != Qt::NoFocus)
             this->setFocus(Qt::ActiveWindowFocusReason);
     }
     void HideWindow() override { this->hide(); }

@@ -47,6 +47,7 @@ class Stage : public QWidget {
     // close button, as a window frame would give it; a modal box shown there keeps the
     // mouse from the rest of the stage.
     void HoldWindow(QWidget* window);
+    static bool IsHeldWindow(const QWidget* window) { return IsHeld(window); }
     // Shows the stage for the intro: black where the desktop would be.
     void ShowBare();
 
