@@ -26,7 +26,9 @@ TEST(GrowFrame, GrowsFromTheLogoToTheScreenEdgesInExactlyEightySteps) {
             ASSERT_TRUE(after.contains(before)) << step;
             // The frame stays centred as it grows: equal margins left and right.
             EXPECT_EQ(after.left(), c.screen.width() - 1 - after.right()) << step;
-            if (step < GrowFrame::kSteps) EXPECT_NE(after, QRect(QPoint(0, 0), c.screen)) << step;
+            if (step < GrowFrame::kSteps) {
+                EXPECT_NE(after, QRect(QPoint(0, 0), c.screen)) << step;
+            }
             before = after;
         }
         EXPECT_EQ(grow.frame, QRect(QPoint(0, 0), c.screen));
