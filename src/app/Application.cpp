@@ -18,6 +18,7 @@
 #include "Files.h"
 #include "Hints.h"
 #include "KeyStream.h"
+#include "PanoConvert.h"
 #include "PanoProgram.h"
 #include "Panorama.h"
 #include "Panoviewer.h"
@@ -54,7 +55,9 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
                             "Save a picture of the first screen to FILE (PNG), then exit.", "FILE");
     QCommandLineOption panorama(
         "panorama", "Open the panorama viewer alone on FILE (a data-folder panorama).", "FILE");
-    QCommandLineOption plain("plain", "With --panorama: FILE is an ordinary, unscrambled JPEG.");
+    QCommandLineOption plain("plain",
+                             "With --panorama: FILE is an ordinary, unscrambled JPEG; a 2:1 "
+                             "360-degree picture is converted on loading.");
     parser.addOption(data);
     parser.addOption(screen);
     parser.addOption(shot);
@@ -421,6 +424,8 @@ bool TourviewApp::StartPanoramaAlone() {
                 .filePath(QString::fromStdString(std::string(FileNameOfPath(path))))
                 .toStdString();
         if (plainCopy_.isValid() && ReadWholeFile(path, bytes) == FileRead::Ok) {
+            // A camera's whole sphere becomes the strip the engine spins.
+            ConvertSphereJpeg(bytes);
             ScrambleBytes(FileNameOfPath(path), bytes);
             if (WriteFileAtomically(copy, bytes)) path = copy;
         }

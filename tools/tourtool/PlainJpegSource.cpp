@@ -5,6 +5,9 @@
 
 #include <jpeglib.h>
 
+#include "Files.h"
+#include "PanoConvert.h"
+
 namespace tourview::tool {
 
 struct PlainJpegSource::State {
@@ -33,11 +36,15 @@ PlainJpegSource::~PlainJpegSource() {
 
 bool PlainJpegSource::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
-    return file_ != nullptr;
+    if (ReadWholeFile(path, bytes_) != FileRead::Ok) return false;
+    // A camera's whole sphere is shown as the viewer shows it: made into a strip first.
+    ConvertSphereJpeg(bytes_);
+    open_ = true;
+    return true;
 }
 
 bool PlainJpegSource::Begin() {
+    if (!open_) return false;
     State& s = *state_;
     s.cinfo.err = jpeg_std_error(&s.err);
     s.err.error_exit = ErrorExit;
@@ -49,7 +56,8 @@ bool PlainJpegSource::Begin() {
     }
     jpeg_create_decompress(&s.cinfo);
     s.live = true;
-    jpeg_stdio_src(&s.cinfo, file_);
+    jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(bytes_.data()),
+                 static_cast<unsigned long>(bytes_.size()));
     jpeg_read_header(&s.cinfo, TRUE);
     s.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&s.cinfo);
@@ -91,8 +99,8 @@ bool PlainJpegSource::End(bool allRowsRead) {
 }
 
 void PlainJpegSource::Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    bytes_.clear();
+    open_ = false;
 }
 
 }  // namespace tourview::tool

@@ -1,9 +1,10 @@
 // A panorama row source over an ordinary (unscrambled) JPEG file, for authors checking a
-// picture before it is scrambled into the data folder.
+// picture before it is scrambled into the data folder. An equirectangular picture is
+// converted into the engine's strip on opening, as the viewer does with --plain.
 #pragma once
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "Panorama.h"
 
@@ -25,7 +26,8 @@ class PlainJpegSource : public PanoRowSource {
 
   private:
     std::unique_ptr<State> state_;
-    std::FILE* file_ = nullptr;
+    std::string bytes_;
+    bool open_ = false;
 };
 
 }  // namespace tourview::tool
