@@ -196,8 +196,11 @@ bool MakePanoramaStrip(const RgbPicture& picture, RgbPicture& strip, std::string
                 strip = picture;
                 return true;
             }
-            Resample(View(picture), strip, static_cast<int>(picture.width * scale),
-                     static_cast<int>(picture.height * scale));
+            const auto scaled = [scale](int v, int limit) {
+                return std::min(limit, static_cast<int>(std::lround(v * scale)));
+            };
+            Resample(View(picture), strip, scaled(picture.width, PanoBuffer::kMaxWidth),
+                     scaled(picture.height, PanoBuffer::kMaxHeight));
             return true;
         }
         case PanoramaForm::Unsuitable:
