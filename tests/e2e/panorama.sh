@@ -42,6 +42,16 @@ check "plain run exits 0 (got $rc)" test $rc -eq 0
 check "no boxes on a plain panorama" test ! -s "$work/err3"
 check "plain and scrambled show alike" test -s "$work/plain.png"
 
+# A camera's whole sphere, too wide and too high for the engine as it is: converted on
+# loading, it shows without a box.
+"$make_pano" "$work/sphere" 6080x3040 > /dev/null || { echo "cannot make the sphere"; exit 1; }
+TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/sphere/plain.jpg" --plain \
+  --screen 1024x768 --screenshot "$work/sphere.png" 2> "$work/err6" < /dev/null
+rc=$?
+check "sphere run exits 0 (got $rc)" test $rc -eq 0
+check "no boxes on a sphere" test ! -s "$work/err6"
+check "sphere shown" test -s "$work/sphere.png"
+
 # Hints switched off stay off: the viewer alone applies the stored choice and keeps it.
 bits=$(sed -n 's/^"StateBits"=dword:\([0-9a-f]*\)$/\1/p' "$TOURVIEW_USER_HIVE")
 sed -i "s/^\"StateBits\"=dword:.*/\"StateBits\"=dword:$(printf %08x $((0x${bits:-0} | 64)))/" \
