@@ -1,15 +1,20 @@
-// Making a camera's 360-degree picture into the engine's strip, against a plain
-// libjpeg-turbo decode of the same picture (the work the conversion follows every time).
+// Making a camera's 360-degree picture into the engine's strip, from its JPEG bytes to the
+// strip's pixels, against a plain libjpeg-turbo decode of the same bytes into one picture;
+// and the viewer's whole open of the file with --plain up to the engine's packing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
+#include "Files.h"
 #include "PanoConvert.h"
+#include "PlainPanoSource.h"
 #include "TestPanorama.h"
 
 namespace tourview::bench {
@@ -66,32 +71,42 @@ void BM_Decode(benchmark::State& state) {
     state.SetLabel(std::to_string(bytes.size() / 1000) + "kB");
 }
 
+// The builder's, render-view's and the viewer's conversion: JPEG bytes to strip pixels.
 void BM_Convert(benchmark::State& state) {
-    RgbPicture sphere, strip;
+    RgbPicture strip;
     std::string why;
-    if (!DecodePlainJpeg(SphereJpeg(), sphere, why)) state.SkipWithError(why.c_str());
     for (auto _ : state) {
-        if (!EquirectToStrip(sphere, strip)) state.SkipWithError("not converted");
+        if (!PanoramaJpegToStrip(SphereJpeg(), strip, why)) state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(strip.rgb.data());
     }
     state.SetLabel("vs=Anchor/Decode/6080x3040/real_time");
 }
 
-// What opening the file with tourview --panorama --plain adds up to before the engine's own
-// load: decode, convert, compress the strip again.
+// What opening the file with tourview --panorama --plain adds up to before the engine packs
+// the rows: read the file, convert, hand every row of the strip over.
 void BM_OpenSphere(benchmark::State& state) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("convert-bench-" + std::to_string(getpid()) + ".jpg"))
+                                 .string();
+    if (!WriteFileAtomically(path, SphereJpeg())) state.SkipWithError("cannot write the file");
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(PanoBuffer::kMaxWidth) * 3);
     for (auto _ : state) {
-        std::string bytes = SphereJpeg();
-        if (!ConvertSphereJpeg(bytes)) state.SkipWithError("not converted");
-        benchmark::DoNotOptimize(bytes.data());
+        PlainPanoSource source;  // nothing kept from the last round
+        bool ok = source.Open(path) && source.Begin();
+        for (int i = 0; ok && i < source.ImageHeight(); ++i)
+            ok = source.ReadRow(row.data());
+        if (!source.End(ok) || !ok) state.SkipWithError("not read");
+        source.Close();
+        benchmark::DoNotOptimize(row.data());
     }
+    std::filesystem::remove(path);
     state.SetLabel("vs=Anchor/Decode/6080x3040/real_time");
 }
 
 }  // namespace
 }  // namespace tourview::bench
 
-// Wall time throughout: OpenCV spreads the resampling over its own threads.
+// Wall time throughout, the clock a person waits by.
 BENCHMARK(tourview::bench::BM_Decode)
     ->Name("Anchor/Decode/6080x3040")
     ->Unit(benchmark::kMillisecond)

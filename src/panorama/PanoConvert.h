@@ -61,8 +61,13 @@ bool MakePanoramaStrip(const RgbPicture& picture, RgbPicture& strip, std::string
 bool FitStill(const RgbPicture& photo, int width, int height, const CropBox* box, RgbPicture& still,
               std::string& why);
 
-// The panorama file the viewer and render-view open with --plain: an equirectangular JPEG
-// becomes a strip JPEG; anything else is left as it is (false, bytes unchanged).
-bool ConvertSphereJpeg(std::string& bytes);
+// A panorama file's JPEG bytes into the engine's strip, the way the builder, render-view
+// and the viewer's --plain all make it: a sphere is decoded straight into the strip (only
+// the rows of its band, shrunk as they arrive), a strip is decoded and scaled as
+// MakePanoramaStrip does. False with a reason for a broken file or any other shape.
+bool PanoramaJpegToStrip(std::string_view bytes, RgbPicture& strip, std::string& why);
+
+// The size a JPEG's header gives; false when the bytes are not a JPEG.
+bool JpegPictureSize(std::string_view bytes, int& width, int& height);
 
 }  // namespace tourview

@@ -124,14 +124,11 @@ bool OwnPicture(const SourceView& v, const std::string& relative, const std::str
     }
     RgbPicture picture, made;
     std::string why;
-    if (!DecodePlainJpeg(original, picture, why)) {
-        error = where + why;
-        return false;
-    }
-    const bool ok = v.panorama ? MakePanoramaStrip(picture, made, why)
-                               : FitStill(picture, v.portrait ? kPortraitWidth : kStillWidth,
-                                          v.portrait ? kPortraitHeight : kStillHeight,
-                                          v.crop ? &*v.crop : nullptr, made, why);
+    const bool ok = v.panorama ? PanoramaJpegToStrip(original, made, why)
+                               : DecodePlainJpeg(original, picture, why) &&
+                                     FitStill(picture, v.portrait ? kPortraitWidth : kStillWidth,
+                                              v.portrait ? kPortraitHeight : kStillHeight,
+                                              v.crop ? &*v.crop : nullptr, made, why);
     if (!ok) {
         error = where + why;
         return false;
