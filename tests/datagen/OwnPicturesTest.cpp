@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "Files.h"
 #include "PanoConvert.h"
+#include "PlainPanoSource.h"
 #include "TestSupport.h"
 #include "Verify.h"
 
@@ -74,7 +75,8 @@ double LineCentre(int from, int to, Fetch at) {
 
 struct Camera {
     int width, height;
-    double fov;  // vertical, degrees
+    double fov;       // vertical, degrees
+    int sphereWidth;  // above the engine's width limit, the sphere is shrunk into it
 };
 
 class SphereGeometry : public testing::TestWithParam<Camera> {};
@@ -85,7 +87,7 @@ class SphereGeometry : public testing::TestWithParam<Camera> {};
 TEST_P(SphereGeometry, MatchesAPinholeCamera) {
     const Camera cam = GetParam();
     test::TempDir dir;
-    const RgbPicture sphere = GridSphere(2048);
+    const RgbPicture sphere = GridSphere(cam.sphereWidth);
     std::string jpeg;
     ASSERT_TRUE(EncodePlainJpeg(sphere, 95, jpeg));
     ASSERT_TRUE(WriteFileAtomically(dir.File("sphere.jpg"), jpeg));
@@ -103,9 +105,10 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
 
     const double f = cam.height / 2.0 / std::tan(cam.fov / 2 * kPi / 180);
     const double cx = cam.width / 2.0, cy = cam.height / 2.0;
-    // The view opens at the strip's middle column, pixel 1024, whose centre is half a
-    // pixel east of longitude 0.
-    const double lon0 = 1024.5 * 360.0 / 2048 - 180;
+    // The view opens at the strip's middle column, whose centre is half a pixel east of
+    // the middle of the strip's longitudes.
+    const int stripWidth = std::min(cam.sphereWidth, 4095);
+    const double lon0 = (stripWidth / 2 + 0.5) * 360.0 / stripWidth - 180;
     const auto xOf = [&](double lon) { return cx + f * std::tan((lon - lon0) * kPi / 180); };
     const auto yOf = [&](double lat, double x) {
         return cy - std::tan(lat * kPi / 180) * std::hypot(f, x - cx);
@@ -149,11 +152,13 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, SphereGeometry,
-                         testing::Values(Camera{800, 600, 60}, Camera{1024, 768, 90}),
+                         testing::Values(Camera{800, 600, 60, 2048}, Camera{1024, 768, 90, 2048},
+                                         Camera{1024, 768, 90, 6080}),
                          [](const testing::TestParamInfo<Camera>& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height) + "_fov" +
-                                    std::to_string(static_cast<int>(info.param.fov));
+                                    std::to_string(static_cast<int>(info.param.fov)) + "_sphere" +
+                                    std::to_string(info.param.sphereWidth);
                          });
 
 // A photo whose red and green change at the kept box's centre, and whose blue is 255 on a
@@ -250,6 +255,92 @@ TEST(OwnPictures, PanoramaShapesAndLimits) {
         EXPECT_EQ(strip.width, s.stripWidth) << s.width << " x " << s.height;
         EXPECT_EQ(strip.height, s.stripHeight) << s.width << " x " << s.height;
     }
+}
+
+// Converting from the file decodes only the band's rows and shrinks them as they arrive; it
+// must give the strip that converting the whole decoded picture gives (OpenCV's area
+// resize): the same size and every value within rounding. The grid's sharp lines show any
+// row or column taken from the wrong place.
+TEST(OwnPictures, SphereFromTheFileAsFromThePicture) {
+    // A camera's sphere; one within the engine's width (its band copied as it is); one whose
+    // size is no multiple of the decoder's blocks and leaves an odd margin.
+    for (const int width : {6080, 2048, 5001}) {
+        std::string jpeg, why;
+        ASSERT_TRUE(EncodePlainJpeg(GridSphere(width), 95, jpeg));
+        RgbPicture decoded, expected, strip;
+        ASSERT_TRUE(DecodePlainJpeg(jpeg, decoded, why)) << why;
+        ASSERT_TRUE(EquirectToStrip(decoded, expected));
+        ASSERT_TRUE(PanoramaJpegToStrip(jpeg, strip, why)) << why;
+        ASSERT_EQ(strip.width, expected.width) << width;
+        ASSERT_EQ(strip.height, expected.height) << width;
+        int worst = 0;
+        for (std::size_t i = 0; i < strip.rgb.size(); ++i)
+            worst = std::max(worst, std::abs(strip.rgb[i] - expected.rgb[i]));
+        EXPECT_LE(worst, 1) << width;
+    }
+}
+
+// What the viewer and render-view read with --plain: a sphere's strip served from memory,
+// the same on the second opening the engine makes when its buffers grow and a new one when
+// the file has changed; a strip as it is; any other file refused at Begin, which the
+// engine shows as its not-read box.
+TEST(OwnPictures, PlainSourceServesWhatTheEngineReads) {
+    test::TempDir dir;
+    const std::string path = dir.File("pano.jpg");
+    PlainPanoSource source;
+    // Every row the source serves, as one picture; false when it refuses.
+    const auto readAll = [&](RgbPicture& out) {
+        if (!source.Open(path) || !source.Begin()) return false;
+        out.width = source.ImageWidth();
+        out.height = source.ImageHeight();
+        out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+        bool ok = true;
+        for (int y = 0; ok && y < out.height; ++y)
+            ok = source.ReadRow(&out.rgb[static_cast<std::size_t>(y) * out.width * 3]);
+        ok = source.End(ok) && ok;
+        source.Close();
+        return ok;
+    };
+    const auto write = [&](const RgbPicture& picture) {
+        std::string jpeg;
+        return EncodePlainJpeg(picture, 90, jpeg) && WriteFileAtomically(path, jpeg);
+    };
+    const auto expectServed = [&](const char* what, bool sphere) {
+        std::string bytes, why;
+        ASSERT_EQ(ReadWholeFile(path, bytes), FileRead::Ok);
+        RgbPicture expected, served;
+        ASSERT_TRUE(sphere ? PanoramaJpegToStrip(bytes, expected, why)
+                           : DecodePlainJpeg(bytes, expected, why))
+            << why;
+        ASSERT_TRUE(readAll(served)) << what;
+        EXPECT_EQ(served.width, expected.width) << what;
+        EXPECT_EQ(served.height, expected.height) << what;
+        EXPECT_TRUE(served.rgb == expected.rgb) << what;
+    };
+
+    ASSERT_TRUE(write(GridSphere(3000)));
+    expectServed("a sphere", true);
+    expectServed("the sphere opened again", true);
+    ASSERT_TRUE(write(GridSphere(2400)));
+    expectServed("another sphere under the same name", true);
+    RgbPicture strip = GridSphere(1940);
+    strip.height = 560;
+    strip.rgb.resize(static_cast<std::size_t>(strip.width) * strip.height * 3);
+    ASSERT_TRUE(write(strip));
+    expectServed("a strip", false);
+
+    RgbPicture photo = GridSphere(800);
+    photo.height = 600;
+    photo.rgb.resize(static_cast<std::size_t>(photo.width) * photo.height * 3, 128);
+    ASSERT_TRUE(write(photo));
+    EXPECT_TRUE(source.Open(path));
+    EXPECT_FALSE(source.Begin()) << "a photo is no panorama";
+    source.Close();
+    ASSERT_TRUE(WriteFileAtomically(path, "not a picture at all"));
+    EXPECT_TRUE(source.Open(path));
+    EXPECT_FALSE(source.Begin()) << "not a JPEG";
+    source.Close();
+    EXPECT_FALSE(source.Open(dir.File("missing.jpg")));
 }
 
 // The example folder with its pictures made on the spot, copied so that nothing is written

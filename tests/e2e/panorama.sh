@@ -68,6 +68,18 @@ rc=$?
 check "missing file does not crash (got $rc)" test $rc -lt 128
 check "missing file message" grep -q "Cannot open file .*none.JPG" "$work/err4"
 
+# With --plain, a file that is no JPEG and a photo that is no panorama get the engine's
+# not-read box, not a crash.
+printf 'not a picture at all' > "$work/broken.jpg"
+"$make_pano" "$work/photo" 800x600 > /dev/null || { echo "cannot make the photo"; exit 1; }
+for bad in "$work/broken.jpg" "$work/photo/plain.jpg"; do
+  TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$bad" --plain \
+    --screen 1024x768 2> "$work/err7" < /dev/null
+  rc=$?
+  check "$(basename "$bad") with --plain does not crash (got $rc)" test $rc -lt 128
+  check "$(basename "$bad") with --plain: not-read message" grep -q "File .*$(basename "$bad") not read" "$work/err7"
+done
+
 timeout 10 "$tourview" --plain 2> /dev/null
 rc=$?
 check "--plain alone is refused (got $rc)" test $rc -eq 2
