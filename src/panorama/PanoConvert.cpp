@@ -129,6 +129,8 @@ class AreaShrinker {
     static constexpr int kRowUnit = 256;
     static constexpr int kColumnUnit = 1 << 14;
 
+    // `to` is allocated and no larger than the source either way, as a sphere's strip is
+    // to its band.
     void Start(int fromWidth, int fromRows, RgbPicture& to) {
         to_ = &to;
         fromWidth_ = fromWidth;
@@ -165,9 +167,10 @@ class AreaShrinker {
     // sum += w * row over the whole row (w out of 256: at most 255 * 256 in 16 bits).
     void Accumulate(const std::uint8_t* rgb, int w, std::uint16_t* sum) const {
         const std::size_t n = static_cast<std::size_t>(fromWidth_) * 3;
+        std::size_t i = 0;
+#if defined(__SSE2__)
         const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
         const __m128i zero = _mm_setzero_si128();
-        std::size_t i = 0;
         for (; i + 16 <= n; i += 16) {
             const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + i));
             auto* out = reinterpret_cast<__m128i*>(sum + i);
@@ -176,6 +179,7 @@ class AreaShrinker {
             _mm_storeu_si128(out, _mm_add_epi16(_mm_loadu_si128(out), lo));
             _mm_storeu_si128(out + 1, _mm_add_epi16(_mm_loadu_si128(out + 1), hi));
         }
+#endif
         for (; i < n; ++i)
             sum[i] = static_cast<std::uint16_t>(sum[i] + w * rgb[i]);
     }
@@ -395,6 +399,8 @@ namespace {
 // A sphere's JPEG straight into its strip. The rows above and below the band are skipped
 // (their coefficients are read but never turned into pixels); the band's rows come out of
 // the decoder a group at a time and go into the shrinker while they are still in the cache.
+// Full-size decoding on purpose: the decoder's scaled inverse DCTs (5/8 to 7/8) have no
+// vector code and cost more than its full-size one plus this shrinking.
 bool SphereJpegToStrip(std::string_view bytes, RgbPicture& strip, std::string& why) {
     constexpr int kGroupRows = 16;
     jpeg_decompress_struct cinfo{};

@@ -1,6 +1,8 @@
 // People's own pictures made into what the program shows: a 360-degree picture into the
 // engine's panorama strip, a photo into a still of the explore screen's size. Plain JPEG in
-// and out, resampling by OpenCV. The scrambling and the data folder are the builder's.
+// and out; a sphere's file is decoded straight into its strip (only the rows it keeps,
+// averaged by area as they arrive), everything else is resampled by OpenCV. The scrambling
+// and the data folder are the builder's.
 //
 // The engine reads a strip whose rows and columns span the same angle (360 / W degrees),
 // with the horizon between the middle rows: a row's distance from the horizon is its
