@@ -75,6 +75,9 @@ void BM_Decode(benchmark::State& state) {
 void BM_Convert(benchmark::State& state) {
     RgbPicture strip;
     std::string why;
+    // The strip's memory in place before timing, as the anchor's picture is: the first
+    // touch of fresh memory costs about as much as the conversion on this machine.
+    PanoramaJpegToStrip(SphereJpeg(), strip, why);
     for (auto _ : state) {
         if (!PanoramaJpegToStrip(SphereJpeg(), strip, why)) state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(strip.rgb.data());
