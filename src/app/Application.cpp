@@ -21,6 +21,7 @@
 #include "PanoProgram.h"
 #include "Panorama.h"
 #include "Panoviewer.h"
+#include "PlainPanoSource.h"
 #include "QtPlatform.h"
 #include "Stage.h"
 #include "State.h"
@@ -54,7 +55,9 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
                             "Save a picture of the first screen to FILE (PNG), then exit.", "FILE");
     QCommandLineOption panorama(
         "panorama", "Open the panorama viewer alone on FILE (a data-folder panorama).", "FILE");
-    QCommandLineOption plain("plain", "With --panorama: FILE is an ordinary, unscrambled JPEG.");
+    QCommandLineOption plain("plain",
+                             "With --panorama: FILE is an ordinary, unscrambled JPEG; a 2:1 "
+                             "360-degree picture is converted on loading.");
     parser.addOption(data);
     parser.addOption(screen);
     parser.addOption(shot);
@@ -202,6 +205,7 @@ TourviewApp::~TourviewApp() {
     startWin_.reset();
     stage_.reset();
     InstallShell(nullptr);
+    if (plainSource_) UsePanoramaSource(nullptr);
 }
 
 void TourviewApp::WireHooks() {
@@ -426,19 +430,12 @@ bool TourviewApp::Start() {
 bool TourviewApp::StartPanoramaAlone() {
     shell_->RunStartupChecks();
     if (shell_->Quitting) return false;
-    std::string path = options_.panorama.toStdString();
+    const std::string path = options_.panorama.toStdString();
     if (options_.plain) {
-        // The loader unscrambles by file name; a scrambled copy under the same name reads
-        // back as the plain file.
-        std::string bytes;
-        const std::string copy =
-            QDir(plainCopy_.path())
-                .filePath(QString::fromStdString(std::string(FileNameOfPath(path))))
-                .toStdString();
-        if (plainCopy_.isValid() && ReadWholeFile(path, bytes) == FileRead::Ok) {
-            ScrambleBytes(FileNameOfPath(path), bytes);
-            if (WriteFileAtomically(copy, bytes)) path = copy;
-        }
+        // Read as it is, not unscrambled; a camera's whole sphere becomes the strip the
+        // engine spins.
+        plainSource_ = std::make_unique<PlainPanoSource>();
+        UsePanoramaSource(plainSource_.get());
     }
     shell_->Windows.Set(WindowId::PanoViewWin, CreateAppWindow(WindowId::PanoViewWin));
     if (shell_->Quitting || !panoViewWin_) return false;

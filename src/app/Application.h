@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -20,6 +19,7 @@ class QWidget;
 
 namespace tourview {
 
+class PanoRowSource;
 class Stage;
 class TTwStartWin;
 class TTwHomeWin;
@@ -106,6 +106,8 @@ class TourviewApp {
     void MinimiseApplication();
 
     AppOptions options_;
+    // --plain: the engine reads the file through this; it outlives every window.
+    std::unique_ptr<PanoRowSource> plainSource_;
     std::unique_ptr<HostSystemFacts> hostFacts_;
     SystemFacts* facts_ = nullptr;
     Registry* registry_ = nullptr;
@@ -125,7 +127,6 @@ class TourviewApp {
     std::unique_ptr<TExitInfoDlg> exitInfoDlg_;
     std::unique_ptr<TTwAboutBox> aboutBox_;
     std::unique_ptr<TUpgradeBox> upgradeBox_;
-    QTemporaryDir plainCopy_;
     QTimer screenshotTimer_;
     bool screenshotTaken_ = false;
 };

@@ -93,13 +93,21 @@ class EngineOpen : public PanoramaOpen {
     void PanoFinishLoad(bool onWorker) override { Pano().PanoFinishLoad(onWorker); }
 };
 
+ProgramPanoServices& TheServices() {
+    static ProgramPanoServices services;
+    return services;
+}
+
 }  // namespace
 
 void InstallPanoProgramServices() {
-    static ProgramPanoServices services;
     static EngineOpen open;
-    Pano().SetServices(&services);
+    Pano().SetServices(&TheServices());
     InstallPanoramaOpen(&open);
+}
+
+void UsePanoramaSource(PanoRowSource* source) {
+    TheServices().UseSource(source);
 }
 
 }  // namespace tourview

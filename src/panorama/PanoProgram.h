@@ -30,7 +30,9 @@ class JpegPanoSource : public PanoRowSource {
 class ProgramPanoServices : public PanoLoadServices {
   public:
     std::uint64_t TotalPhysicalMemory() override;
-    PanoRowSource& Source() override { return source_; }
+    PanoRowSource& Source() override { return other_ != nullptr ? *other_ : source_; }
+    // Files read through `source` instead (nullptr: the program's own again).
+    void UseSource(PanoRowSource* source) { other_ = source; }
     void SeedKeyStream(const std::string& path) override;
     void PausePictureLoading(bool wait) override;
     bool ResumePictureLoading() override;
@@ -44,6 +46,7 @@ class ProgramPanoServices : public PanoLoadServices {
 
   private:
     JpegPanoSource source_;
+    PanoRowSource* other_ = nullptr;
 };
 
 // Loads on the calling thread with no picture cache to pause and no worker: for tools and
@@ -68,5 +71,8 @@ class InlinePanoServices : public PanoLoadServices {
 // Gives Pano() the program's services and lets the picture cache hand panorama views to
 // it. Called once at start-up.
 void InstallPanoProgramServices();
+// The viewer alone on a plain file reads it through `source`, not the scrambling decoder;
+// nullptr restores the decoder. Set before the first load.
+void UsePanoramaSource(PanoRowSource* source);
 
 }  // namespace tourview

@@ -77,6 +77,43 @@ INSTANTIATE_TEST_SUITE_P(
               R"({"place": "Paris", "region": "France", "lat": 48.85, "lon": 2.35})"
               "\n",
               "1: position outside Britain"},
+        Fault{"PictureOutsideFolder",
+              std::string(kPlace) + "\n" +
+                  R"({"photo": "../secret.jpg", "year": 1, "tours": [], "caption": "x"})" + "\n",
+              "2: picture ../secret.jpg: the path must stay inside"},
+        Fault{"PictureAbsolute",
+              std::string(kPlace) + "\n" +
+                  R"({"panorama": "/tmp/p.jpg", "year": 1, "tours": [], "caption": "x"})" + "\n",
+              "2: picture /tmp/p.jpg: the path must stay inside"},
+        Fault{
+            "SceneAndPhoto",
+            std::string(kPlace) + "\n" +
+                R"({"scene": "hills", "photo": "a.jpg", "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: a view has exactly one of"},
+        Fault{
+            "PhotoPanorama",
+            std::string(kPlace) + "\n" +
+                R"({"photo": "a.jpg", "panorama": true, "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: a photo cannot be a panorama"},
+        Fault{
+            "CropOnPanoramaFile",
+            std::string(kPlace) + "\n" +
+                R"({"panorama": "p.jpg", "crop": [0, 0, 9, 9], "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"crop\" belongs only to photos"},
+        Fault{
+            "CropNotFourNumbers",
+            std::string(kPlace) + "\n" +
+                R"({"photo": "a.jpg", "crop": [0, 0, 9], "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"crop\" is not [x, y, width, height]"},
+        Fault{"HeadingOnPanoramaFile",
+              std::string(kPlace) + "\n" +
+                  R"({"panorama": "p.jpg", "heading": 9, "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"heading\" belongs only to drawn panoramas"},
         Fault{"NameNotLetter",
               R"({"place": "10 Downing Street", "region": "London", "lat": 51.5, "lon": -0.12})"
               "\n",

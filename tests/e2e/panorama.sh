@@ -42,6 +42,16 @@ check "plain run exits 0 (got $rc)" test $rc -eq 0
 check "no boxes on a plain panorama" test ! -s "$work/err3"
 check "plain and scrambled show alike" test -s "$work/plain.png"
 
+# A camera's whole sphere, too wide and too high for the engine as it is: converted on
+# loading, it shows without a box.
+"$make_pano" "$work/sphere" 6080x3040 > /dev/null || { echo "cannot make the sphere"; exit 1; }
+TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/sphere/plain.jpg" --plain \
+  --screen 1024x768 --screenshot "$work/sphere.png" 2> "$work/err6" < /dev/null
+rc=$?
+check "sphere run exits 0 (got $rc)" test $rc -eq 0
+check "no boxes on a sphere" test ! -s "$work/err6"
+check "sphere shown" test -s "$work/sphere.png"
+
 # Hints switched off stay off: the viewer alone applies the stored choice and keeps it.
 bits=$(sed -n 's/^"StateBits"=dword:\([0-9a-f]*\)$/\1/p' "$TOURVIEW_USER_HIVE")
 sed -i "s/^\"StateBits\"=dword:.*/\"StateBits\"=dword:$(printf %08x $((0x${bits:-0} | 64)))/" \
@@ -57,6 +67,18 @@ TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/none.JPG" 
 rc=$?
 check "missing file does not crash (got $rc)" test $rc -lt 128
 check "missing file message" grep -q "Cannot open file .*none.JPG" "$work/err4"
+
+# With --plain, a file that is no JPEG and a photo that is no panorama get the engine's
+# not-read box, not a crash.
+printf 'not a picture at all' > "$work/broken.jpg"
+"$make_pano" "$work/photo" 800x600 > /dev/null || { echo "cannot make the photo"; exit 1; }
+for bad in "$work/broken.jpg" "$work/photo/plain.jpg"; do
+  TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$bad" --plain \
+    --screen 1024x768 2> "$work/err7" < /dev/null
+  rc=$?
+  check "$(basename "$bad") with --plain does not crash (got $rc)" test $rc -lt 128
+  check "$(basename "$bad") with --plain: not-read message" grep -q "File .*$(basename "$bad") not read" "$work/err7"
+done
 
 timeout 10 "$tourview" --plain 2> /dev/null
 rc=$?

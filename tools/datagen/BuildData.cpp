@@ -16,6 +16,7 @@
 #include "KeyStream.h"
 #include "MapRender.h"
 #include "Midi.h"
+#include "PanoConvert.h"
 #include "Pictures.h"
 #include "PlaceTableWriter.h"
 #include "Sources.h"
@@ -97,6 +98,48 @@ bool Write(const std::string& folder, const std::string& relative, const std::st
         error = "cannot write " + folder + "/" + relative;
         return false;
     }
+    return true;
+}
+
+// A view made from a picture of the source folder: a photo fitted to the still size, a
+// panorama made into the engine's strip; then scrambled like a drawn one. Faults name the
+// source line and the picture.
+bool OwnPicture(const SourceView& v, const std::string& relative, const std::string& program,
+                const Cache& cache, std::string& bytes, std::string& error, std::atomic<int>& drawn,
+                std::atomic<int>& fromCache) {
+    const std::string where =
+        v.file + ":" + std::to_string(v.line) + ": picture " + v.pictureFile + ": ";
+    std::string original;
+    const FileRead read = ReadWholeFile(v.picturePath, original);
+    if (read != FileRead::Ok) {
+        error = where + (read == FileRead::Missing ? "no such file" : "cannot be read");
+        return false;
+    }
+    Hasher key;
+    key.Add(program).Add("own").Add(relative).Add(original).Add(v.panorama).Add(v.portrait);
+    if (v.crop) key.Add(v.crop->x).Add(v.crop->y).Add(v.crop->width).Add(v.crop->height);
+    if (cache.Get(key.Hex() + ".jpg", bytes)) {
+        ++fromCache;
+        return true;
+    }
+    RgbPicture picture, made;
+    std::string why;
+    const bool ok = v.panorama ? PanoramaJpegToStrip(original, made, why)
+                               : DecodePlainJpeg(original, picture, why) &&
+                                     FitStill(picture, v.portrait ? kPortraitWidth : kStillWidth,
+                                              v.portrait ? kPortraitHeight : kStillHeight,
+                                              v.crop ? &*v.crop : nullptr, made, why);
+    if (!ok) {
+        error = where + why;
+        return false;
+    }
+    if (!EncodePlainJpeg(made, v.panorama ? kPanoramaQuality : kStillQuality, bytes)) {
+        error = where + "cannot be compressed";
+        return false;
+    }
+    ScrambleBytes(FileNameOfPath(relative), bytes);
+    cache.Put(key.Hex() + ".jpg", bytes);
+    ++drawn;
     return true;
 }
 
@@ -262,6 +305,16 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
             if (i >= jobs.size()) return;
             const PictureJob& job = jobs[i];
             const SourceView& v = job.place->views[job.view];
+            if (!v.pictureFile.empty()) {
+                std::string bytes, why;
+                if (!OwnPicture(v, job.relative, program, cache, bytes, why, drawn, fromCache) ||
+                    !Write(staging, job.relative, bytes, why)) {
+                    std::lock_guard<std::mutex> lock(failure);
+                    if (firstError.empty()) firstError = why;
+                    return;
+                }
+                continue;
+            }
             IllustrationRequest r;
             r.scene = v.scene;
             r.panorama = v.panorama;

@@ -13,6 +13,7 @@ const std::vector<Command>& Commands() {
         {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
         {"preview-pictures", "preview-pictures OUTDIR [SCENE]", PreviewPicturesCommand},
         {"preview-music", "preview-music OUTDIR", PreviewMusicCommand},
+        {"example-pictures", "example-pictures OUTDIR", ExamplePicturesCommand},
         {"map-source", "map-source GRID COLUMNS ROWS WEST EAST SOUTH NORTH RIVERS OUTDIR",
          MapSourceCommand},
     };

@@ -1,6 +1,7 @@
 // The data builder's commands. Each takes the arguments after its name and returns the
 // process exit code: 0 success, 1 failure, 2 bad usage. tourtool's main dispatches to the
-// first four; the rest serve the map source script and work on the generators.
+// first four and example-pictures; the rest serve the map source script and work on the
+// generators.
 #pragma once
 
 #include <vector>
@@ -16,6 +17,7 @@ int SourcesCommand(int argc, char** argv);          // sources SRC: read and sum
 int PreviewMapCommand(int argc, char** argv);       // preview-map SRC OUTDIR
 int PreviewPicturesCommand(int argc, char** argv);  // preview-pictures OUTDIR [SCENE]
 int PreviewMusicCommand(int argc, char** argv);     // preview-music OUTDIR
+int ExamplePicturesCommand(int argc, char** argv);  // example-pictures OUTDIR
 
 struct Command {
     const char* name;

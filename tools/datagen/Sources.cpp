@@ -132,19 +132,79 @@ bool ParsePlace(const json& o, const std::string& file, int number, SourcePlace&
     return true;
 }
 
+// A picture path as a source line writes it: relative to the source folder and inside it.
+bool PicturePathOk(const std::string& path) {
+    const fs::path p(path);
+    if (p.is_absolute() || p.has_root_name()) return false;
+    for (const fs::path& part : p) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+bool GetPictureFile(const json& o, const char* key, std::string& out, const std::string& file,
+                    int number, std::string& error) {
+    if (!GetString(o, key, true, out, file, number, error)) return false;
+    if (!PicturePathOk(out)) {
+        return Fail(error, file, number,
+                    "picture " + out + ": the path must stay inside the source folder");
+    }
+    return true;
+}
+
+bool GetCropBox(const json& o, const std::string& file, int number, SourceView& view,
+                std::string& error) {
+    auto crop = o.find("crop");
+    if (crop == o.end()) return true;
+    if (view.pictureFile.empty() || view.panorama) {
+        return Fail(error, file, number, "\"crop\" belongs only to photos");
+    }
+    if (!crop->is_array() || crop->size() != 4 ||
+        !std::all_of(crop->begin(), crop->end(), [](const json& v) {
+            return v.is_number_integer() && v.get<long long>() >= 0 &&
+                   v.get<long long>() <= 1'000'000;
+        })) {
+        return Fail(error, file, number, "\"crop\" is not [x, y, width, height] in whole pixels");
+    }
+    view.crop = CropBox{(*crop)[0].get<int>(), (*crop)[1].get<int>(), (*crop)[2].get<int>(),
+                        (*crop)[3].get<int>()};
+    if (view.crop->width == 0 || view.crop->height == 0) {
+        return Fail(error, file, number, "\"crop\" has no area");
+    }
+    return true;
+}
+
 bool ParseView(const json& o, const std::string& file, int number, SourceView& view,
                std::string& error) {
-    if (!CheckKeys(o, {"scene", "year", "tours", "caption", "portrait", "panorama", "heading"},
+    if (!CheckKeys(o,
+                   {"scene", "photo", "year", "tours", "caption", "portrait", "panorama", "heading",
+                    "crop"},
                    file, number, error)) {
         return false;
     }
     view.file = file;
     view.line = number;
-    std::string scene;
-    if (!GetString(o, "scene", true, scene, file, number, error)) return false;
-    const auto kind = SceneFromName(scene);
-    if (!kind) return Fail(error, file, number, "unknown scene \"" + scene + "\"");
-    view.scene = *kind;
+    // A view is drawn from a scene kind, or made from a picture file of the source folder.
+    auto panorama = o.find("panorama");
+    const bool panoramaFile = panorama != o.end() && panorama->is_string();
+    const int kinds =
+        (o.contains("scene") ? 1 : 0) + (o.contains("photo") ? 1 : 0) + (panoramaFile ? 1 : 0);
+    if (kinds != 1) {
+        return Fail(error, file, number,
+                    "a view has exactly one of \"scene\", \"photo\" or a \"panorama\" file");
+    }
+    if (o.contains("scene")) {
+        std::string scene;
+        if (!GetString(o, "scene", true, scene, file, number, error)) return false;
+        const auto kind = SceneFromName(scene);
+        if (!kind) return Fail(error, file, number, "unknown scene \"" + scene + "\"");
+        view.scene = *kind;
+    } else if (panoramaFile) {
+        if (!GetPictureFile(o, "panorama", view.pictureFile, file, number, error)) return false;
+        view.panorama = true;
+    } else {
+        if (!GetPictureFile(o, "photo", view.pictureFile, file, number, error)) return false;
+    }
 
     auto year = o.find("year");
     if (year == o.end()) return Fail(error, file, number, "missing \"year\"");
@@ -178,12 +238,20 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
 
     if (!GetString(o, "caption", true, view.caption, file, number, error)) return false;
     if (!GetFlag(o, "portrait", view.portrait, file, number, error)) return false;
-    if (!GetFlag(o, "panorama", view.panorama, file, number, error)) return false;
+    if (!panoramaFile && !GetFlag(o, "panorama", view.panorama, file, number, error)) return false;
     if (view.portrait && view.panorama) {
         return Fail(error, file, number, "a panorama cannot be portrait");
     }
+    if (view.panorama && o.contains("photo")) {
+        return Fail(error, file, number, "a photo cannot be a panorama");
+    }
+    if (!GetCropBox(o, file, number, view, error)) return false;
     auto heading = o.find("heading");
-    if (view.panorama) {
+    if (view.panorama && panoramaFile) {
+        // The picture itself decides what stands where.
+        if (heading != o.end())
+            return Fail(error, file, number, "\"heading\" belongs only to drawn panoramas");
+    } else if (view.panorama) {
         if (heading == o.end() || !heading->is_number_integer()) {
             return Fail(error, file, number, "a panorama needs a whole-number \"heading\"");
         }
@@ -286,7 +354,7 @@ bool ParsePlacesText(std::string_view text, const std::string& file, SourceSet& 
             if (!ParsePlace(o, file, reader.number, place, error)) return false;
             out.places.push_back(std::move(place));
             current = &out.places.back();
-        } else if (o.contains("scene")) {
+        } else if (o.contains("scene") || o.contains("photo") || o.contains("panorama")) {
             if (current == nullptr) {
                 return Fail(error, file, reader.number, "a view before the first place");
             }
@@ -423,6 +491,9 @@ bool ReadSources(const std::string& folder, SourceSet& out, std::string& error) 
         }
         if (!ParsePlacesText(text, f.string(), out, error)) return false;
     }
+    for (SourcePlace& p : out.places)
+        for (SourceView& v : p.views)
+            if (!v.pictureFile.empty()) v.picturePath = (root / v.pictureFile).string();
     const fs::path coast = root / "coast.jsonl";
     std::string text;
     const FileRead r = ReadWholeFile(coast.string(), text);

@@ -7,6 +7,7 @@
 //   coast.jsonl      the coastal places clockwise round the coast, one JSON string (a
 //                    place name) per line; optional
 //   ExtraText.txt, StartHere.txt   copied into the data folder when present
+//   any other files: pictures that "photo" and "panorama" lines name
 //
 // Reading checks everything a table needs and stops at the first fault with a message of
 // the form "file:line: what is wrong".
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PanoConvert.h"
 #include "Scenes.h"
 
 namespace tourview::datagen {
@@ -31,7 +33,12 @@ struct SourceView {
     std::uint32_t topics1 = 0;
     std::uint8_t topics2 = 0;
     std::string caption;
-    std::string pictureCode;  // assigned after reading
+    // A picture of the source folder instead of a drawn scene ("photo", or "panorama" with a
+    // file): as the line writes it, and resolved against the folder when read from one.
+    std::string pictureFile;
+    std::string picturePath;
+    std::optional<CropBox> crop;  // photos: the part of the picture to show
+    std::string pictureCode;      // assigned after reading
     std::string file;
     int line = 0;
 };

@@ -17,6 +17,7 @@
 #include "MapFrame.h"
 #include "MapRender.h"
 #include "Midi.h"
+#include "PanoPixels.h"
 #include "Panorama.h"
 #include "PictureTexts.h"
 #include "Pictures.h"
@@ -171,9 +172,14 @@ bool VerifyPicture(const std::string& folder, const PlaceTable& t, int view, std
         if (!reader.Begin(file.get(), keys))
             return Problem(problem, path, Formatted(kPanoNotReadText, path),
                            "not a JPEG under this name");
-        if (reader.ImageWidth() != kPanoramaWidth || reader.ImageHeight() != kPanoramaHeight) {
+        // Drawn panoramas have one size; people's own have any the engine takes, less than
+        // half a turn high.
+        const int w = reader.ImageWidth(), h = reader.ImageHeight();
+        if (w > PanoBuffer::kMaxWidth || h > PanoBuffer::kMaxHeight || h < 1 || 2 * h >= w) {
             reader.End(false);
-            return Problem(problem, path, Formatted(kPanoNotReadText, path), "not 3880 x 1125");
+            return Problem(problem, path, Formatted(kPanoNotReadText, path),
+                           std::to_string(w) + " x " + std::to_string(h) +
+                               " is not a panorama the viewer shows");
         }
         std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.ImageWidth()) * 3);
         for (int y = 0; y < reader.ImageHeight(); ++y) {

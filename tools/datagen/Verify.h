@@ -1,6 +1,7 @@
 // Checking a data folder the way the program will read it: the place table through the
 // program's loader and every invariant of the table and the coast order, every picture and
-// panorama decoded through the program's unscrambling decoder at its expected size, every
+// panorama decoded through the program's unscrambling decoder at its expected size (for
+// panoramas made from people's own pictures: any size the engine takes), every
 // tile and mini map read and unscrambled, the marks of the places found on the map, and
 // both tunes parsed.
 #pragma once

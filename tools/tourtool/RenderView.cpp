@@ -14,7 +14,7 @@
 #include "MessageBoxes.h"
 #include "PanoProgram.h"
 #include "Panorama.h"
-#include "PlainJpegSource.h"
+#include "PlainPanoSource.h"
 #include "Subcommands.h"
 
 namespace tourview::tool {
@@ -34,7 +34,7 @@ class ToolServices : public InlinePanoServices {
 
   private:
     bool plain_;
-    PlainJpegSource plainSource_;
+    PlainPanoSource plainSource_;
     JpegPanoSource scrambledSource_;
 };
 

@@ -18,6 +18,7 @@ const Subcommand kSubcommands[] = {
     {"verify", "verify DIR", datagen::VerifyCommand},
     {"scramble", "scramble FILE OUT", datagen::ScrambleCommand},
     {"unscramble", "unscramble FILE OUT", datagen::UnscrambleCommand},
+    {"example-pictures", "example-pictures OUTDIR", datagen::ExamplePicturesCommand},
 };
 
 void Usage(std::FILE* to) {

@@ -1,0 +1,135 @@
+#include "PlainPanoSource.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "Files.h"
+
+namespace tourview {
+
+struct PlainPanoSource::State {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    std::jmp_buf recover{};
+    bool live = false;
+};
+
+namespace {
+
+// The engine's box tells the user; the decoder's own text would only repeat it.
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+    auto* state = static_cast<PlainPanoSource::State*>(cinfo->client_data);
+    std::longjmp(state->recover, 1);
+}
+
+}  // namespace
+
+PlainPanoSource::PlainPanoSource() : state_(std::make_unique<State>()) {}
+
+PlainPanoSource::~PlainPanoSource() {
+    End(false);
+    Close();
+}
+
+bool PlainPanoSource::Open(const std::string& path) {
+    Close();
+    if (ReadWholeFile(path, bytes_) != FileRead::Ok) return false;
+    open_ = true;
+    return true;
+}
+
+bool PlainPanoSource::Begin() {
+    if (!open_) return false;
+    int width = 0, height = 0;
+    if (!JpegPictureSize(bytes_, width, height)) return false;
+    switch (PanoramaFormOf(width, height)) {
+        case PanoramaForm::Equirectangular:
+            if (stripFrom_ != bytes_) {
+                std::string why;
+                stripFrom_.clear();
+                if (!PanoramaJpegToStrip(bytes_, strip_, why)) {
+                    strip_ = RgbPicture{};
+                    return false;
+                }
+                stripFrom_ = bytes_;
+            }
+            fromStrip_ = true;
+            nextRow_ = 0;
+            return true;
+        case PanoramaForm::Strip:
+            break;
+        case PanoramaForm::Unsuitable:
+            return false;
+    }
+    State& s = *state_;
+    s.cinfo.err = jpeg_std_error(&s.err);
+    s.err.error_exit = ErrorExit;
+    s.cinfo.client_data = &s;
+    if (setjmp(s.recover) != 0) {
+        jpeg_destroy_decompress(&s.cinfo);
+        s.live = false;
+        return false;
+    }
+    jpeg_create_decompress(&s.cinfo);
+    s.live = true;
+    jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(bytes_.data()),
+                 static_cast<unsigned long>(bytes_.size()));
+    jpeg_read_header(&s.cinfo, TRUE);
+    s.cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&s.cinfo);
+    return true;
+}
+
+int PlainPanoSource::ImageWidth() const {
+    return fromStrip_ ? strip_.width : static_cast<int>(state_->cinfo.output_width);
+}
+int PlainPanoSource::ImageHeight() const {
+    return fromStrip_ ? strip_.height : static_cast<int>(state_->cinfo.output_height);
+}
+
+bool PlainPanoSource::ReadRow(std::uint8_t* rgb) {
+    if (fromStrip_) {
+        if (nextRow_ >= strip_.height) return false;
+        const std::size_t stride = static_cast<std::size_t>(strip_.width) * 3;
+        std::memcpy(rgb, strip_.rgb.data() + static_cast<std::size_t>(nextRow_++) * stride, stride);
+        return true;
+    }
+    State& s = *state_;
+    if (!s.live || s.cinfo.output_scanline >= s.cinfo.output_height) return false;
+    if (setjmp(s.recover) != 0) return false;
+    JSAMPROW row = rgb;
+    return jpeg_read_scanlines(&s.cinfo, &row, 1) == 1;
+}
+
+namespace {
+
+bool Finish(PlainPanoSource::State& s) {
+    if (setjmp(s.recover) != 0) return false;
+    jpeg_finish_decompress(&s.cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool PlainPanoSource::End(bool allRowsRead) {
+    if (fromStrip_) {
+        fromStrip_ = false;
+        return allRowsRead && nextRow_ == strip_.height;
+    }
+    State& s = *state_;
+    if (!s.live) return false;
+    const bool finished = allRowsRead && Finish(s);
+    jpeg_destroy_decompress(&s.cinfo);
+    s.live = false;
+    return finished;
+}
+
+void PlainPanoSource::Close() {
+    bytes_.clear();
+    open_ = false;
+}
+
+}  // namespace tourview

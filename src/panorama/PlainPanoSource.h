@@ -1,0 +1,43 @@
+// A panorama row source over an ordinary (unscrambled) JPEG file, for the viewer's and
+// render-view's --plain: authors checking a picture before it is scrambled into the data
+// folder. A strip is decoded row by row, as the program's own files are; a camera's 2:1
+// sphere is made into the engine's strip in memory on Begin (as the builder makes it) and
+// its rows are served from there. Any other shape is refused at Begin, so the engine gives
+// its not-read box.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PanoConvert.h"
+#include "Panorama.h"
+
+namespace tourview {
+
+class PlainPanoSource : public PanoRowSource {
+  public:
+    PlainPanoSource();
+    ~PlainPanoSource() override;
+    bool Open(const std::string& path) override;
+    bool Begin() override;
+    int ImageWidth() const override;
+    int ImageHeight() const override;
+    bool ReadRow(std::uint8_t* rgb) override;
+    bool End(bool allRowsRead) override;
+    void Close() override;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+    std::string bytes_;
+    bool open_ = false;
+    // The last sphere made into a strip, kept with the bytes it came from: the engine
+    // opens a file twice when its buffers must grow first.
+    std::string stripFrom_;
+    RgbPicture strip_;
+    bool fromStrip_ = false;
+    int nextRow_ = 0;
+};
+
+}  // namespace tourview
