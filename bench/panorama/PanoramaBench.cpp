@@ -10,6 +10,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,8 +244,35 @@ Files& TheFiles() {
     return files;
 }
 
+// The anchor's work: the plain file decoded row by row into one row, or (intoRows) each row
+// into its own 16384-byte row of a panorama-sized block, as the loader does, to show what
+// the memory traffic alone costs.
+void DecodePlain(const Files& files, std::uint8_t* row, PanoBuffer* rows) {
+    std::FILE* f = std::fopen(files.plain.c_str(), "rb");
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r =
+            rows != nullptr
+                ? reinterpret_cast<JSAMPROW>(rows->Row(static_cast<int>(cinfo.output_scanline)))
+                : row;
+        jpeg_read_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    benchmark::DoNotOptimize(row);
+}
+
 // memoryClass 2 alternates between two buffers, as loading panoramas one after another
-// does; class 1 reloads into one.
+// does; class 1 reloads into one. Every iteration also decodes the plain file untimed,
+// right before the load: the counter anchor_ms is that decode's mean time, so the ratio
+// to the anchor holds even where the machine's speed wanders between benchmarks.
 void BM_Load(benchmark::State& state, int depth, int memoryClass) {
     const Files& files = TheFiles();
     JpegPanoSource source;
@@ -254,41 +283,31 @@ void BM_Load(benchmark::State& state, int depth, int memoryClass) {
     engine.SetServices(&services);
     engine.screenDepth = depth;
     engine.PanoInit(nullptr, 0, 0);
+    std::vector<std::uint8_t> row(kPanoW * 3);
+    double anchorSeconds = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        DecodePlain(files, row.data(), nullptr);
+        anchorSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
         engine.panoDepth = 0;  // defeat the same-file shortcut
         if (!engine.PanoLoad(files.scrambled.c_str())) state.SkipWithError("load failed");
     }
+    state.counters["anchor_ms"] = benchmark::Counter(
+        1000 * anchorSeconds /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
     state.SetLabel("vs=Anchor/JpegDecode");
 }
 
-// intoRows: each row decoded into its own 16384-byte row of a panorama-sized block, as the
-// loader does, to show what the memory traffic alone costs.
 void BM_JpegDecode(benchmark::State& state, bool intoRows) {
     const Files& files = TheFiles();
     std::vector<std::uint8_t> row(kPanoW * 3);
     PanoBuffer rows;
     if (intoRows) rows.Allocate(kPanoH + 16);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(files.plain.c_str(), "rb");
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_stdio_src(&cinfo, f);
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW r =
-                intoRows
-                    ? reinterpret_cast<JSAMPROW>(rows.Row(static_cast<int>(cinfo.output_scanline)))
-                    : row.data();
-            jpeg_read_scanlines(&cinfo, &r, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(f);
-        benchmark::DoNotOptimize(row.data());
-    }
+    for (auto _ : state)
+        DecodePlain(files, row.data(), intoRows ? &rows : nullptr);
 }
 
 void Register() {
