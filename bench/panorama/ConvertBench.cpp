@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,30 +47,59 @@ const std::string& SphereJpeg() {
 }
 
 // Every row into one picture, as any program decoding the file would.
+void DecodeSphere(const std::string& bytes, std::vector<std::uint8_t>& rgb) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * kSphereW * 3;
+        jpeg_read_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(rgb.data());
+}
+
+std::vector<std::uint8_t>& SpherePixels() {
+    static std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kSphereW) * kSphereH * 3);
+    return rgb;
+}
+
 void BM_Decode(benchmark::State& state) {
     const std::string& bytes = SphereJpeg();
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kSphereW) * kSphereH * 3);
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                     static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW r =
-                rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * kSphereW * 3;
-            jpeg_read_scanlines(&cinfo, &r, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(rgb.data());
-    }
+    for (auto _ : state)
+        DecodeSphere(bytes, SpherePixels());
     state.SetLabel(std::to_string(bytes.size() / 1000) + "kB");
 }
+
+// The anchor's decode, untimed, right before each round of a benchmark: the counter
+// anchor_ms holds its mean, so the ratio holds where the machine's speed wanders between
+// one benchmark and the next.
+class InterleavedAnchor {
+  public:
+    explicit InterleavedAnchor(benchmark::State& state) : state_(state) {}
+    void Run() {
+        state_.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        DecodeSphere(SphereJpeg(), SpherePixels());
+        seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state_.ResumeTiming();
+    }
+    ~InterleavedAnchor() {
+        const auto n = std::max<benchmark::IterationCount>(1, state_.iterations());
+        state_.counters["anchor_ms"] = 1000 * seconds_ / static_cast<double>(n);
+    }
+
+  private:
+    benchmark::State& state_;
+    double seconds_ = 0;
+};
 
 // The builder's, render-view's and the viewer's conversion: JPEG bytes to strip pixels.
 void BM_Convert(benchmark::State& state) {
@@ -78,7 +108,9 @@ void BM_Convert(benchmark::State& state) {
     // The strip's memory in place before timing, as the anchor's picture is: the first
     // touch of fresh memory costs about as much as the conversion on this machine.
     PanoramaJpegToStrip(SphereJpeg(), strip, why);
+    InterleavedAnchor anchor(state);
     for (auto _ : state) {
+        anchor.Run();
         if (!PanoramaJpegToStrip(SphereJpeg(), strip, why)) state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(strip.rgb.data());
     }
@@ -93,7 +125,9 @@ void BM_OpenSphere(benchmark::State& state) {
                                  .string();
     if (!WriteFileAtomically(path, SphereJpeg())) state.SkipWithError("cannot write the file");
     std::vector<std::uint8_t> row(static_cast<std::size_t>(PanoBuffer::kMaxWidth) * 3);
+    InterleavedAnchor anchor(state);
     for (auto _ : state) {
+        anchor.Run();
         PlainPanoSource source;  // nothing kept from the last round
         bool ok = source.Open(path) && source.Begin();
         for (int i = 0; ok && i < source.ImageHeight(); ++i)
