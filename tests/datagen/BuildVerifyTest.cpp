@@ -95,6 +95,24 @@ class DataFolders : public testing::Test {
 };
 test::TempDir* DataFolders::dir_ = nullptr;
 
+TEST(DefaultCommonFolder, IsTheSourceFoldersSiblingHoweverTheFolderIsWritten) {
+    const fs::path cwd = fs::current_path();
+    const test::TempDir dir;
+    fs::create_directories(dir.File("guides/mytown"));
+    fs::current_path(dir.File("guides/mytown"));
+    // Compared with links resolved: the temporary folder may lie under one.
+    const fs::path expected = fs::weakly_canonical(dir.File("guides/common"));
+    const std::string sources[] = {".",
+                                   "./",
+                                   "../mytown",
+                                   "../mytown/",
+                                   dir.File("guides/mytown"),
+                                   dir.File("guides/mytown") + "/"};
+    for (const std::string& source : sources)
+        EXPECT_EQ(fs::weakly_canonical(DefaultCommonFolder(source)), expected) << source;
+    fs::current_path(cwd);
+}
+
 TEST_F(DataFolders, DemoAndSubsetPassVerify) {
     VerifyReport report;
     std::string problem;

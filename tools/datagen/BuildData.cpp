@@ -145,14 +145,19 @@ bool OwnPicture(const SourceView& v, const std::string& relative, const std::str
 
 }  // namespace
 
+std::string DefaultCommonFolder(const std::string& source) {
+    // Made absolute first: "." or "src/" have no parent of their own to take the sibling of.
+    fs::path folder = fs::absolute(source).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return (folder.parent_path() / "common").string();
+}
+
 bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::string& error) {
     report = BuildReport{};
     SourceSet set;
     if (!ReadSources(options.source, set, error)) return false;
     const std::string common =
-        options.common.empty()
-            ? (fs::path(options.source).lexically_normal().parent_path() / "common").string()
-            : options.common;
+        options.common.empty() ? DefaultCommonFolder(options.source) : options.common;
     MapSource map;
     if (!ReadMapSource(common + "/map", map, error)) return false;
 

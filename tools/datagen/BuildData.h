@@ -30,4 +30,7 @@ struct BuildReport {
 
 bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::string& error);
 
+// The sibling "common" of a source folder however it is written ("src", "src/", ".", "..").
+std::string DefaultCommonFolder(const std::string& source);
+
 }  // namespace tourview::datagen
