@@ -79,7 +79,7 @@ logo_expected="${w}x${h}+$(((1024 - w) / 2))+$((768 * 2 / 5 - h / 2))"
 # The bounding box of the colour $2 in the picture $1, cropped to $3 when given.
 box() { convert "$work/$1.png" ${3:+-crop $3 +repage} -fill black +opaque "$2" -format %@ info: 2> /dev/null; }
 logo= caption= toolbar=
-for _ in $(seq 120); do
+for _ in $(seq 240); do
   sleep 0.5
   rm -f "$work"/output/*.png
   (cd "$work/output" && timeout 10 weston-screenshooter > /dev/null 2>&1)
@@ -91,10 +91,11 @@ for _ in $(seq 120); do
     case $logo in 0x0*) logo= ;; esac
     continue
   fi
+  # Pictures from before the help shows (the title, the first screen being drawn) may hold
+  # the caption's colour elsewhere: wait for the help's own, as a person would.
   caption=$(box placed 'rgb(10,60,110)')
-  case $caption in 0x0*) continue ;; esac
   toolbar=$(box placed 'rgb(192,192,192)' 700x200+0+0)
-  break
+  [ "${caption#*+}" = 50+50 ] && [ "$toolbar" = 592x32+50+72 ] && break
 done
 check "the logo at $logo_expected (got ${logo:-none})" test "$logo" = "$logo_expected"
 check "the help's caption from 50,50 (got ${caption:-none})" test "${caption#*+}" = 50+50
