@@ -37,6 +37,22 @@ void OnError(j_common_ptr info) {
 
 void Quiet(j_common_ptr, int) {}
 
+// The library's error manager with failures sent back to the caller's recovery point (which
+// the caller sets itself: it must live in the frame that the library unwinds to).
+jpeg_error_mgr* Errors(ErrorManager& errors) {
+    jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnError;
+    errors.base.emit_message = Quiet;
+    return &errors.base;
+}
+
+void ReadHeader(jpeg_decompress_struct& cinfo, std::string_view bytes) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+}
+
 cv::Mat View(const RgbPicture& p) {
     return cv::Mat(p.height, p.width, CV_8UC3, const_cast<std::uint8_t*>(p.rgb.data()));
 }
@@ -230,19 +246,14 @@ PanoramaForm PanoramaFormOf(int width, int height) {
 bool DecodePlainJpeg(std::string_view bytes, RgbPicture& out, std::string& why) {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.emit_message = Quiet;
+    cinfo.err = Errors(errors);
     if (setjmp(errors.recovery) != 0) {
         jpeg_destroy_decompress(&cinfo);
         why = std::string("not a readable JPEG (") + errors.message + ")";
         out = RgbPicture{};
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    ReadHeader(cinfo, bytes);
     if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > kMaxDecodedPixels) {
         jpeg_destroy_decompress(&cinfo);
         why = "too large (" + std::to_string(cinfo.image_width) + " x " +
@@ -271,9 +282,7 @@ bool EncodePlainJpeg(const std::uint8_t* rgb, int width, int height, int quality
                      std::string& out) {
     jpeg_compress_struct cinfo{};
     ErrorManager errors{};
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.emit_message = Quiet;
+    cinfo.err = Errors(errors);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     if (setjmp(errors.recovery) != 0) {
@@ -377,17 +386,12 @@ bool FitStill(const RgbPicture& photo, int width, int height, const CropBox* box
 bool JpegPictureSize(std::string_view bytes, int& width, int& height) {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.emit_message = Quiet;
+    cinfo.err = Errors(errors);
     if (setjmp(errors.recovery) != 0) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    ReadHeader(cinfo, bytes);
     width = static_cast<int>(cinfo.image_width);
     height = static_cast<int>(cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
@@ -407,19 +411,14 @@ bool SphereJpegToStrip(std::string_view bytes, RgbPicture& strip, std::string& w
     ErrorManager errors{};
     AreaShrinker shrinker;
     std::vector<std::uint8_t> group;
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.emit_message = Quiet;
+    cinfo.err = Errors(errors);
     if (setjmp(errors.recovery) != 0) {
         jpeg_destroy_decompress(&cinfo);
         why = std::string("not a readable JPEG (") + errors.message + ")";
         strip = RgbPicture{};
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    ReadHeader(cinfo, bytes);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     const int width = static_cast<int>(cinfo.output_width);
