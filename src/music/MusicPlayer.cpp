@@ -5,10 +5,14 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QMetaObject>
@@ -52,8 +56,14 @@ void SetSynthLogging(bool on) {
     }
 }
 
-// The synthesiser with its SoundFont and audio driver, shared by every player and kept
+// The synthesiser with its SoundFont and its output, shared by every player and kept
 // until the output changes or the program ends (a large SoundFont takes a while to load).
+//
+// The output renders in a thread of its own, and the synthesiser's players run inside that
+// rendering. A player may be created or deleted only while nothing renders (FluidSynth
+// keeps its players' timers in a list the rendering walks without a lock, and a stopped
+// player can still be inside its callback), so every rendering and every change made from
+// the UI thread take `renderLock_`.
 class Synth {
   public:
     explicit Synth(const MusicOutput& output) {
@@ -75,68 +85,141 @@ class Synth {
             SetSynthLogging(true);
             return;
         }
-        std::vector<std::string> drivers;
-        if (!output.driver.empty()) {
-            drivers.push_back(output.driver);
+        if (output.driver == "file") {
+            StartFile(output.file);
         } else {
-            drivers.assign(std::begin(kDrivers), std::end(kDrivers));
-        }
-        if (!output.file.empty()) {
-            fluid_settings_setstr(settings_, "audio.file.name", output.file.c_str());
-            fluid_settings_setstr(settings_, "audio.file.type", "wav");
-        }
-        for (const std::string& name : drivers) {
-            if (fluid_settings_setstr(settings_, "audio.driver", name.c_str()) != FLUID_OK) {
-                continue;
+            std::vector<std::string> drivers;
+            if (!output.driver.empty()) {
+                drivers.push_back(output.driver);
+            } else {
+                drivers.assign(std::begin(kDrivers), std::end(kDrivers));
             }
-            driver_ = new_fluid_audio_driver(settings_, synth_);
-            if (driver_ != nullptr) break;
+            for (const std::string& name : drivers) {
+                if (fluid_settings_setstr(settings_, "audio.driver", name.c_str()) != FLUID_OK) {
+                    continue;
+                }
+                driver_ = new_fluid_audio_driver2(settings_, &Synth::Render, this);
+                if (driver_ != nullptr) break;
+            }
         }
         SetSynthLogging(true);
-        if (driver_ == nullptr) Release();
+        if (driver_ == nullptr && !fileThread_.joinable()) Release();
     }
     ~Synth() { Release(); }
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;
 
-    fluid_synth_t* Get() const { return driver_ != nullptr ? synth_ : nullptr; }
+    bool Audible() const { return synth_ != nullptr; }
+
+    // Runs `change` on the synthesiser between two renderings; false when silent.
+    template <typename Change>
+    bool Locked(Change&& change) {
+        if (synth_ == nullptr) return false;
+        std::lock_guard lock(renderLock_);
+        change(synth_);
+        return true;
+    }
 
   private:
+    // The audio driver's thread asks for each buffer here.
+    static int Render(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
+        auto* self = static_cast<Synth*>(data);
+        // The synthesiser adds into the buffers.
+        for (int i = 0; i < nout; ++i)
+            std::fill_n(out[i], len, 0.0f);
+        for (int i = 0; i < nfx; ++i)
+            std::fill_n(fx[i], len, 0.0f);
+        std::lock_guard lock(self->renderLock_);
+        return fluid_synth_process(self->synth_, len, nfx, fx, nout, out);
+    }
+
+    // A WAV file written at the pace of real time, as a sound card would take it.
+    void StartFile(const std::string& file) {
+        fluid_settings_setstr(settings_, "audio.file.name", file.c_str());
+        fluid_settings_setstr(settings_, "audio.file.type", "wav");
+        fileRenderer_ = new_fluid_file_renderer(synth_);
+        if (fileRenderer_ == nullptr) return;
+        double rate = 44100;
+        int period = 64;
+        fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+        fluid_settings_getint(settings_, "audio.period-size", &period);
+        fileThread_ = std::thread([this, rate, period] {
+            const auto start = std::chrono::steady_clock::now();
+            double frames = 0;
+            while (!stopFile_) {
+                const double due =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count() *
+                    rate;
+                while (frames < due && !stopFile_) {
+                    std::lock_guard lock(renderLock_);
+                    if (fluid_file_renderer_process_block(fileRenderer_) != FLUID_OK) return;
+                    frames += period;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+
+    // In the order the library asks for: the output stopped, then the synthesiser, then
+    // the settings. Its players are gone before this.
     void Release() {
+        stopFile_ = true;
+        if (fileThread_.joinable()) fileThread_.join();
+        if (fileRenderer_ != nullptr) delete_fluid_file_renderer(fileRenderer_);
         if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
         if (synth_ != nullptr) delete_fluid_synth(synth_);
         if (settings_ != nullptr) delete_fluid_settings(settings_);
+        fileRenderer_ = nullptr;
         driver_ = nullptr;
         synth_ = nullptr;
         settings_ = nullptr;
     }
 
+    std::mutex renderLock_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
+    fluid_file_renderer_t* fileRenderer_ = nullptr;
+    std::thread fileThread_;
+    std::atomic<bool> stopFile_{false};
 };
 
-MusicOutput theOutput;
-std::unique_ptr<Synth> theSynth;
-std::vector<TMusicPlayer*> livePlayers;
+}  // namespace
 
-fluid_synth_t* SharedSynth() {
-    if (!theSynth) theSynth = std::make_unique<Synth>(theOutput);
-    return theSynth->Get();
-}
+// The output, the live players and the synthesiser they share. At the program's end the
+// players' synthesiser players go before the synthesiser.
+struct MusicHub {
+    MusicOutput output;
+    std::vector<TMusicPlayer*> players;
+    std::unique_ptr<Synth> synth;
 
+    ~MusicHub() { Release(); }
+    void Release() {
+        for (TMusicPlayer* player : players)
+            player->DropSynthPlayer(true);  // plays go on silently, on the clock
+        synth.reset();
+    }
+    Synth& Shared() {
+        if (!synth) synth = std::make_unique<Synth>(output);
+        return *synth;
+    }
+};
+
+namespace {
+MusicHub hub;
 }  // namespace
 
 TMusicPlayer::TMusicPlayer() {
     endTimer_.setSingleShot(true);
     endTimer_.setTimerType(Qt::PreciseTimer);
     connect(&endTimer_, &QTimer::timeout, this, [this] { PieceEnded(); });
-    livePlayers.push_back(this);
+    hub.players.push_back(this);
 }
 
 TMusicPlayer::~TMusicPlayer() {
     Halt(true);
-    std::erase(livePlayers, this);
+    std::erase(hub.players, this);
 }
 
 bool TMusicPlayer::TakeNotify(bool byDefault) {
@@ -172,7 +255,7 @@ bool TMusicPlayer::Open() {
     error_ = MusicError::None;
     open_ = true;
     positionMs_ = 0;
-    SharedSynth();  // a large SoundFont loads now rather than delaying the first note
+    hub.Shared();  // a large SoundFont loads now rather than delaying the first note
     if (notify) Notify(MusicNotifyValue::Successful);
     return true;
 }
@@ -199,20 +282,19 @@ void TMusicPlayer::Play() {
         if (playNotifies_) Notify(MusicNotifyValue::Superseded);
     }
     if (positionMs_ >= LengthMs()) positionMs_ = 0;  // auto-rewind
-    if (fluid_synth_t* synth = SharedSynth()) {
+    hub.Shared().Locked([this](fluid_synth_t* synth) {
         // Each play reads the piece afresh, from a clean synthesiser, seeking past what
         // has been played; the seek replays the programs and controllers on the way.
         fluid_synth_system_reset(synth);
         synthPlayer_ = new_fluid_player(synth);
-        if (synthPlayer_ != nullptr) {
-            fluid_player_add_mem(synthPlayer_, bytes_.data(), bytes_.size());
-            const std::uint64_t tick = timing_.TickAtMs(positionMs_);
-            if (tick > 0)
-                fluid_player_seek(synthPlayer_,
-                                  static_cast<int>(std::min<std::uint64_t>(tick, INT_MAX)));
-            fluid_player_play(synthPlayer_);
-        }
-    }
+        if (synthPlayer_ == nullptr) return;
+        fluid_player_add_mem(synthPlayer_, bytes_.data(), bytes_.size());
+        const std::uint64_t tick = timing_.TickAtMs(positionMs_);
+        if (tick > 0)
+            fluid_player_seek(synthPlayer_,
+                              static_cast<int>(std::min<std::uint64_t>(tick, INT_MAX)));
+        fluid_player_play(synthPlayer_);
+    });
     playing_ = true;
     playNotifies_ = notify;
     playStarted_ = std::chrono::steady_clock::now();
@@ -258,17 +340,18 @@ void TMusicPlayer::Halt(bool cut) {
 }
 
 void TMusicPlayer::DropSynthPlayer(bool cut) {
-    if (synthPlayer_ == nullptr) return;
-    fluid_player_stop(synthPlayer_);
-    delete_fluid_player(synthPlayer_);
-    synthPlayer_ = nullptr;
-    if (fluid_synth_t* synth = theSynth ? theSynth->Get() : nullptr) {
+    if (synthPlayer_ == nullptr || !hub.synth) return;
+    fluid_player_t* player = std::exchange(synthPlayer_, nullptr);
+    // Between two renderings: the synthesiser is not inside the player while it goes.
+    hub.synth->Locked([player, cut](fluid_synth_t* synth) {
+        fluid_player_stop(player);
+        delete_fluid_player(player);
         if (cut) {
             fluid_synth_all_sounds_off(synth, -1);
         } else {
             fluid_synth_all_notes_off(synth, -1);
         }
-    }
+    });
 }
 
 void TMusicPlayer::PieceEnded() {
@@ -291,18 +374,15 @@ void TMusicPlayer::Notify(MusicNotifyValue value) {
 
 void SetMusicOutput(const MusicOutput& output) {
     ReleaseMusic();
-    theOutput = output;
+    hub.output = output;
 }
 
 void ReleaseMusic() {
-    // Plays go on silently, on the clock.
-    for (TMusicPlayer* player : livePlayers)
-        player->DropSynthPlayer(true);
-    theSynth.reset();
+    hub.Release();
 }
 
 bool MusicAudible() {
-    return SharedSynth() != nullptr;
+    return hub.Shared().Audible();
 }
 
 }  // namespace tourview

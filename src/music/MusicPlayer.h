@@ -69,7 +69,7 @@ class TMusicPlayer : public QObject {
     void DropSynthPlayer(bool cut);
     void PieceEnded();
     void Notify(MusicNotifyValue value);
-    friend void ReleaseMusic();
+    friend struct MusicHub;
 
     std::optional<bool> notifyRequest_;
     bool open_ = false;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,63 @@ TEST_F(MusicPlayerTest, StopNotifiesAndTheNextPlayGoesOnFromWhereItStopped) {
     const double note = out.Onset(0);
     ASSERT_GE(note, 0);
     EXPECT_LT(out.Onset(note + 1.0), 0) << "the play after the stop began again";
+}
+
+// Pieces stopped, replaced and closed while the synthesiser renders in its own thread, as
+// the intro, a restarted slideshow and the exit credits do: no command may free what the
+// rendering still uses. Two players share the synthesiser, as the program's do.
+TEST_F(MusicPlayerTest, StoppingAndReplacingPiecesWhileTheSynthesiserRendersIsSafe) {
+    SetMusicOutput({"file", dir.File("stress.wav")});
+    TMusicPlayer other;
+    other.FileName = player.FileName;
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> gapUs(0, 3000), action(0, 5);
+    int plays = 0;
+    for (int round = 0; round < 300; ++round) {
+        TMusicPlayer& p = round % 3 == 0 ? other : player;
+        if (!p.IsOpen()) {
+            ASSERT_TRUE(p.Open());
+        }
+        switch (action(random)) {
+            case 0:  // a stop within the first milliseconds of a play
+                p.Play();
+                p.Stop();
+                break;
+            case 1:  // a new play over the running one
+                p.Play();
+                std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+                p.Play();
+                break;
+            case 2:
+                p.Close();
+                break;
+            default:
+                p.Play();
+                break;
+        }
+        plays += p.IsPlaying();
+        std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+        QCoreApplication::processEvents();
+        if (round == 150) {
+            // A change of output releases the synthesiser under running plays.
+            SetMusicOutput({"file", dir.File("stress" + std::to_string(round) + ".wav")});
+        }
+    }
+    EXPECT_GT(plays, 100);
+    // Still playing to the end afterwards.
+    other.Close();
+    player.Close();
+    Pump(50);
+    notes = {};
+    ASSERT_TRUE(player.Open());
+    player.Play();
+    ASSERT_TRUE(WaitForNotes(1));
+    EXPECT_EQ(notes.values.back(), MusicNotifyValue::Successful);
+    player.Close();
+    ReleaseMusic();
+    Wav out;
+    ASSERT_TRUE(out.Read(dir.Read("stress150.wav")));
+    EXPECT_GE(out.Onset(0), 0) << "the last play was not heard";
 }
 
 TEST_F(MusicPlayerTest, AFileThatIsNotMusicFailsToOpenWithTheError) {
