@@ -52,14 +52,42 @@ void PictureBox::Assign(const Bitmap& picture) {
     update();
 }
 
+void PictureBox::ShowPicture(const Bitmap* picture) {
+    if (picture == nullptr) {
+        Assign(Bitmap());
+    } else if (devicePixelRatioF() == 1.0 &&
+               (picture->Width() < bitmap.Width() || picture->Height() < bitmap.Height())) {
+        if (ResamplePicture(&bitmap, picture)) {
+            ShowBitmap();
+        } else {
+            Assign(*picture);
+        }
+    } else {
+        Assign(*picture);
+    }
+}
+
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (image.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), image);
+    const qreal scale = devicePixelRatioF();
+    if (scale == 1.0) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), image);
+        return;
+    }
+    // Resampled straight to the device pixels and drawn one to one, rather than drawn at
+    // the logical size and enlarged again by the screen's scale.
+    const QSize device(qRound(width() * scale), qRound(height() * scale));
+    if (deviceImage_.size() != device || deviceImageOf_ != image.cacheKey()) {
+        deviceImage_ = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        deviceImageOf_ = image.cacheKey();
+    }
+    painter.setWorldTransform(QTransform::fromScale(1 / scale, 1 / scale));
+    painter.drawImage(0, 0, deviceImage_);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
@@ -706,18 +734,7 @@ void TTwExplore::ShowView(int n, bool inShow) {
         PictureBox* box = portrait ? PortPicture : LanPicture;
         PictureBox* other = portrait ? LanPicture : PortPicture;
         other->hide();
-        if (picture == nullptr) {
-            box->Assign(Bitmap());
-        } else if (picture->Width() < box->bitmap.Width() ||
-                   picture->Height() < box->bitmap.Height()) {
-            if (ResamplePicture(&box->bitmap, picture)) {
-                box->ShowBitmap();
-            } else {
-                box->Assign(*picture);
-            }
-        } else {
-            box->Assign(*picture);
-        }
+        box->ShowPicture(picture);
         box->show();
         ShowCaption(v, !portrait);
     }

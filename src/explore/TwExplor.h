@@ -42,12 +42,19 @@ class PictureBox : public QWidget {
     void ShowBitmap();
     // Shows a picture as it is; painting stretches it.
     void Assign(const Bitmap& picture);
+    // Shows a view's still (none: black): one smaller than the control is enlarged into
+    // the control's bitmap; on a scaled screen it is resampled once, to device pixels.
+    void ShowPicture(const Bitmap* picture);
   signals:
     void clicked();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    QImage deviceImage_;  // `image` resampled to the device pixels it was last drawn at
+    qint64 deviceImageOf_ = 0;
 };
 
 // A numbered view tab: a glyph (panoramas) left of the number.

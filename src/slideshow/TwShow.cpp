@@ -626,17 +626,7 @@ void TTwShowWin::DisplayView(int view) {
     const bool portrait = picture != nullptr && picture->Height() > picture->Width();
     PictureBox* box = portrait ? PortPicture : LanPicture;
     (portrait ? LanPicture : PortPicture)->hide();
-    if (picture == nullptr) {
-        box->Assign(Bitmap());
-    } else if (picture->Width() < box->bitmap.Width() || picture->Height() < box->bitmap.Height()) {
-        if (ResamplePicture(&box->bitmap, picture)) {
-            box->ShowBitmap();
-        } else {
-            box->Assign(*picture);
-        }
-    } else {
-        box->Assign(*picture);
-    }
+    box->ShowPicture(picture);
     box->show();
 }
 

@@ -112,6 +112,41 @@ TEST_F(DisplayTest, PresentStretchesTheSurfaceOntoTheWindow) {
     EXPECT_EQ(QColor(shown.pixel(630, 5)), QColor(Qt::blue));
 }
 
+// Run again on screens scaled by 2 and by 1.5: the client surface has the window's device
+// size, and a full-size frame of the finest detail lands on the screen pixel for pixel, with
+// no row between the four strips left out or drawn twice.
+TEST_F(DisplayTest, TheClientSurfaceIsInDevicePixelsAndShownPixelForPixel) {
+    const qreal scale = window.devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        ASSERT_EQ(scale, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    const QSize device(qRound(640 * scale), qRound(480 * scale));
+    DDrawDisplay display(32, 768);
+    ASSERT_TRUE(display.CreateSurfaces(&window, false, 320, 240, 160, 120));
+    ASSERT_EQ(display.SurfaceImage(0).size(), device);
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(device.height()));
+    ASSERT_NE(display.LockSurface(0, rows.data()), nullptr);
+    for (int y = 0; y < device.height(); ++y) {
+        auto* px = reinterpret_cast<std::uint32_t*>(rows[y]);
+        for (int x = 0; x < device.width(); ++x)
+            px[x] = (x + y) % 2 != 0 ? 0xFFFFFFu : (y * 255 / device.height()) << 8;
+    }
+    ASSERT_TRUE(display.UnlockSurface(0));
+    ASSERT_TRUE(display.Present(0));
+    const QImage shown = display.Primary()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), device);
+    const auto& strips = display.DeviceStrips();
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(strips[k].top(), strips[k - 1].bottom() + 1);
+    const QImage& surface = display.SurfaceImage(0);
+    int wrong = 0;
+    for (int y = 0; y <= strips[3].bottom(); ++y) {
+        for (int x = 0; x < device.width(); ++x)
+            wrong += (shown.pixel(x, y) & 0xFFFFFF) != (surface.pixel(x, y) & 0xFFFFFF);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 struct FakeBeam {
     std::deque<int> lines;
     std::vector<int> sleeps;

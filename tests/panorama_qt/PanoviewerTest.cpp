@@ -207,8 +207,10 @@ TEST_F(ViewerTest, FramesAreOpaqueAndKeepTheirColoursBitForBit) {
         ASSERT_TRUE(engine.PanoRender(FullSize, false));
         auto& display = static_cast<DDrawDisplay&>(*engine.display);
         const QImage& surface = display.SurfaceImage(FullSize);
-        ASSERT_EQ(surface.size(), viewer->size());
-        QImage shown(display.Primary()->size(), QImage::Format_ARGB32_Premultiplied);
+        // On a scaled screen the frame has the window's device pixels.
+        ASSERT_EQ(surface.size(), DDrawDisplay::DeviceSize(viewer.get()));
+        QImage shown(surface.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(viewer->devicePixelRatioF());
         shown.fill(Qt::transparent);
         display.Primary()->render(&shown);
         int wrong = 0;

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -90,10 +91,17 @@ DDrawDisplay::~DDrawDisplay() {
     ReleaseAll();
 }
 
+QSize DDrawDisplay::DeviceSize(const QWidget* widget) {
+    if (widget == nullptr) return {};
+    const qreal scale = widget->devicePixelRatioF();
+    return {static_cast<int>(std::lround(widget->width() * scale)),
+            static_cast<int>(std::lround(widget->height() * scale))};
+}
+
 void DDrawDisplay::ClientSize(PanoWindow window, int& width, int& height) {
-    auto* widget = static_cast<QWidget*>(window);
-    width = widget != nullptr ? widget->width() : 0;
-    height = widget != nullptr ? widget->height() : 0;
+    const QSize size = DeviceSize(static_cast<QWidget*>(window));
+    width = size.width();
+    height = size.height();
 }
 
 bool DDrawDisplay::CreateSurfaces(PanoWindow window, bool test, int w1, int h1, int w2, int h2) {
@@ -101,8 +109,9 @@ bool DDrawDisplay::CreateSurfaces(PanoWindow window, bool test, int w1, int h1, 
     auto* widget = static_cast<QWidget*>(window);
     if (widget == nullptr) return false;
 
-    int widths[3] = {widget->width(), w1, w2};
-    int heights[3] = {widget->height(), h1, h2};
+    const QSize client = DeviceSize(widget);
+    int widths[3] = {client.width(), w1, w2};
+    int heights[3] = {client.height(), h1, h2};
     if (test) {
         for (int s = 0; s < 3; ++s) {
             widths[s] = w1;
@@ -144,6 +153,19 @@ void DDrawDisplay::UpdateScreenRects() {
     for (int k = 0; k < 4; ++k) {
         screenStrips_[k] = QRect(client_.left(), client_.top() + a * k, client_.width(), a);
     }
+    // The same quarters in the window's device pixels, where they are drawn: on a scaled
+    // screen they meet without a gap or an overlap whatever the scale.
+    const QSize device = DeviceSize(window_);
+    const int d = device.height() / 4;
+    for (int k = 0; k < 4; ++k)
+        deviceStrips_[k] = QRect(0, d * k, device.width(), d);
+}
+
+QRect DDrawDisplay::LogicalRect(const QRect& device) const {
+    const qreal scale = window_ != nullptr ? window_->devicePixelRatioF() : 1.0;
+    return QRectF(device.x() / scale, device.y() / scale, device.width() / scale,
+                  device.height() / scale)
+        .toAlignedRect();
 }
 
 int DDrawDisplay::SurfaceReady(int size) {
@@ -217,10 +239,12 @@ void DDrawDisplay::WaitBeamLeaveStrip(const QRect& strip) {
 void DDrawDisplay::PaintStrips(QPainter& painter, int first, int last) {
     const QImage& image = surfaces_[presentSize_].image;
     if (image.isNull()) return;
+    // Drawn in device pixels: a full-size frame lands pixel for pixel on a scaled screen.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    painter.setWorldTransform(QTransform::fromScale(1 / scale, 1 / scale));
     for (int k = first; k <= last; ++k) {
         // Nearest-neighbour stretch, as a blitter does.
-        painter.drawImage(screenStrips_[k].translated(-client_.topLeft()), image,
-                          sourceStrips_[presentSize_][k]);
+        painter.drawImage(deviceStrips_[k], image, sourceStrips_[presentSize_][k]);
     }
 }
 
@@ -241,12 +265,11 @@ bool DDrawDisplay::Present(int size) {
     WaitBeamInStrip(screenStrips_[3]);
     presentFirst_ = 0;
     presentLast_ = 2;
-    const QPoint local = -client_.topLeft();
-    primary_->repaint(screenStrips_[0].united(screenStrips_[2]).translated(local));
+    primary_->repaint(LogicalRect(deviceStrips_[0].united(deviceStrips_[2])));
     WaitBeamLeaveStrip(screenStrips_[3]);
     presentFirst_ = 3;
     presentLast_ = 3;
-    primary_->repaint(screenStrips_[3].translated(local));
+    primary_->repaint(LogicalRect(deviceStrips_[3]));
     presentFirst_ = 0;
     presentLast_ = 3;  // a later expose repaints the whole frame
     return true;

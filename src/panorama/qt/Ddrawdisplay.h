@@ -1,6 +1,7 @@
 // The on-screen display of the panorama engine: one offscreen surface per render size in
 // the screen's pixel format, locked by handing out row addresses, and presented stretched
-// onto the viewer window in four horizontal strips (the upper three, then the lowest).
+// onto the viewer window in four horizontal strips (the upper three, then the lowest). The
+// client surface has the window's size in device pixels, so a scaled screen shows full detail.
 //
 // Linux reports no beam position, so presenting does not race the beam by default; the
 // racing logic stays, behind a replaceable scan-line source, for displays that report one.
@@ -36,7 +37,10 @@ class DDrawDisplay : public PanoDisplay {
     DDrawDisplay(int bitsPerPixel, int screenHeight);
     ~DDrawDisplay() override;
 
-    // PanoWindow is the viewer's QWidget.
+    // The widget's size in device pixels, which the engine renders at.
+    static QSize DeviceSize(const QWidget* widget);
+
+    // PanoWindow is the viewer's QWidget; sizes are in device pixels.
     void ClientSize(PanoWindow window, int& width, int& height) override;
     bool CreateSurfaces(PanoWindow window, bool test, int w1, int h1, int w2, int h2) override;
     void UpdateScreenRects() override;
@@ -66,6 +70,7 @@ class DDrawDisplay : public PanoDisplay {
 
     // Geometry, for the viewer and tests.
     const std::array<QRect, 4>& ScreenStrips() const { return screenStrips_; }
+    const std::array<QRect, 4>& DeviceStrips() const { return deviceStrips_; }
     const std::array<QRect, 4>& SourceStrips(int size) const { return sourceStrips_[size]; }
     int SurfaceCount() const { return count_; }
     const QImage& SurfaceImage(int size) const { return surfaces_[size].image; }
@@ -82,6 +87,7 @@ class DDrawDisplay : public PanoDisplay {
     };
 
     void PaintStrips(QPainter& painter, int first, int last);
+    QRect LogicalRect(const QRect& device) const;
     int ScanLine(int& line);
 
     int bytes_;
@@ -95,6 +101,7 @@ class DDrawDisplay : public PanoDisplay {
     std::array<Surface, 3> surfaces_;
     QRect client_;
     std::array<QRect, 4> screenStrips_;
+    std::array<QRect, 4> deviceStrips_;
     std::array<std::array<QRect, 4>, 3> sourceStrips_;
     // What the primary paints: surface, and the strips [first, last].
     int presentSize_ = -1;

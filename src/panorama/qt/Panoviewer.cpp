@@ -378,7 +378,8 @@ void TPanoViewWin::ShowFirstPanorama(const std::string& path, bool spin) {
 void TPanoViewWin::InitTimerTimer() {
     InitTimer.stop();
     RaiseViewerWindows();
-    engine_.PanoStart(this, width(), height());
+    const QSize device = DDrawDisplay::DeviceSize(this);
+    engine_.PanoStart(this, device.width(), device.height());
     if (closed_) {  // the program closed while the quality test ran
         initialising = false;
         return;
@@ -648,7 +649,8 @@ void TPanoViewWin::SystemTest1Click() {
 void TPanoViewWin::ToggleMemoryType1Click() {
     if (!engine_.display) return;
     engine_.display->SystemMemory = !engine_.display->SystemMemory;
-    engine_.PanoSetupDisplay(this, width(), height(), false);
+    const QSize device = DDrawDisplay::DeviceSize(this);
+    engine_.PanoSetupDisplay(this, device.width(), device.height(), false);
     DrawFull();
     SetCaption(engine_.display->SystemMemory ? "Now using System memory"
                                              : "Now using Video memory");
@@ -739,9 +741,11 @@ void TPanoViewWin::ResizeSteps() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
     const bool enabled = EnableViewer(false);
-    engine_.PanoSelectQuality(this, width(), height(),
+    // The engine renders at device pixels; the layout stays in the window's own units.
+    const QSize device = DDrawDisplay::DeviceSize(this);
+    engine_.PanoSelectQuality(this, device.width(), device.height(),
                               engine_.currentName.empty() ? nullptr : engine_.currentName.c_str());
-    engine_.PanoSetupDisplay(this, width(), height(), false);
+    engine_.PanoSetupDisplay(this, device.width(), device.height(), false);
     DrawFull();
     EnableViewer(enabled);
     QApplication::restoreOverrideCursor();
