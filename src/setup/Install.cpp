@@ -752,8 +752,33 @@ bool RunInstallation(const SetupPlaces& places, const InstallRequest& request,
     std::string windows, recordFile;
     const bool haveWindows =
         ReadSystemValue(places, SystemValue::WindowsFolder, windows) && MakeMissingFolders(windows);
-    if (haveWindows && InstallRecordFile(places, recordFile))
+    if (haveWindows && InstallRecordFile(places, recordFile)) {
+        // Installed again over the same folder: what the earlier installation made is
+        // still Setup's.
+        InstallRecord earlier;
+        if (ReadInstallRecord(recordFile, earlier) && earlier.folder == folder) {
+            record.folderMade = record.folderMade || earlier.folderMade;
+            for (auto& name : earlier.folders) {
+                if (std::find(record.folders.begin(), record.folders.end(), name) ==
+                    record.folders.end()) {
+                    record.folders.push_back(std::move(name));
+                }
+            }
+            for (auto& name : earlier.files) {
+                if (std::find(record.files.begin(), record.files.end(), name) ==
+                    record.files.end()) {
+                    record.files.push_back(std::move(name));
+                }
+            }
+            // Parents before their children, as the removal takes them in reverse.
+            std::stable_sort(record.folders.begin(), record.folders.end(),
+                             [](const std::string& a, const std::string& b) {
+                                 return std::count(a.begin(), a.end(), '/') <
+                                        std::count(b.begin(), b.end(), '/');
+                             });
+        }
         WriteInstallRecord(recordFile, record);
+    }
 
     programFile = folder + "/" + kProgramFileName;
     const std::string icon = folder + "/" + kIconFileName;

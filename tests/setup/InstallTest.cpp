@@ -682,6 +682,17 @@ TEST(UninstallTest, AUsersRemovalKeepsTheViewersSettings) {
     EXPECT_FALSE(r.KeyExists(Hive::CurrentUser, kRemoval));
 }
 
+TEST(UninstallTest, AnInstallationRepeatedOverItselfIsRemovedWhole) {
+    SetupHome h;
+    ASSERT_FALSE(h.Install().empty());
+    h.MakePackage();
+    ASSERT_FALSE(h.Install().empty());
+    EXPECT_EQ(RemoveInstallation(h.places, kEntryArguments).Text(),
+              "Application files deleted OK, Registry keys deleted OK, Start menu icon deleted "
+              "OK.");
+    EXPECT_FALSE(Exists(h.installFolder));
+}
+
 TEST(UninstallTest, WithoutARecordOfTheInstallationNoFileIsDeleted) {
     for (const char* how : {"missing", "naming another folder", "reaching outside"}) {
         SCOPED_TRACE(how);
