@@ -1,6 +1,7 @@
 // What Setup does to the machine: the folders it makes, the files it moves, the menu
 // entries, the registry values and the uninstaller it leaves, and the removal that the
-// uninstaller performs.
+// uninstaller performs. The removal takes only what the installation recorded beside the
+// uninstaller, and only the registry values Setup wrote.
 //
 // The registry's machine-wide entries go to the machine hive when Setup runs as root and to
 // the user's hive otherwise; the folders follow the same split (/opt and the system
