@@ -313,6 +313,14 @@ bool Registry::KeyHasSubkeys(Hive hive, std::string_view key) const {
     return false;
 }
 
+bool Registry::KeyHasValues(Hive hive, std::string_view key) const {
+    std::string k = NormaliseKeyPath(key);
+    if (k.empty()) return false;
+    HiveData data = File(hive).Load();
+    auto keyIt = data.keys.find(k);
+    return keyIt != data.keys.end() && !keyIt->second.empty();
+}
+
 std::optional<RegValue> Registry::ReadValue(Hive hive, std::string_view key,
                                             std::string_view name) const {
     std::string k = NormaliseKeyPath(key);

@@ -72,6 +72,7 @@ class Registry {
     // Deletes a key with everything below it; true when it no longer exists.
     bool DeleteKey(Hive hive, std::string_view key);
     bool KeyHasSubkeys(Hive hive, std::string_view key) const;
+    bool KeyHasValues(Hive hive, std::string_view key) const;
 
     std::optional<RegValue> ReadValue(Hive hive, std::string_view key, std::string_view name) const;
     // Writes into an existing key; fails when the key does not exist or the hive cannot

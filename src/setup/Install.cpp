@@ -64,21 +64,54 @@ bool ListNames(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
-// Copies a regular file, keeping its permission bits, through a temporary file beside the
-// target so that a running program file is replaced rather than rewritten.
-bool CopyFileKeepingMode(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// The modes of what Setup installs, whatever the umask: everyone may read and run the
+// program, and only the owner writes.
+constexpr mode_t kFolderMode = 0755;
+
+mode_t InstalledMode(mode_t source) {
+    return (source & 0111) != 0 ? 0755 : 0644;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A new folder with the installed mode; an existing one is left as it is.
+bool MakeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), kFolderMode) == 0) return ::chmod(folder.c_str(), kFolderMode) == 0;
+    return errno == EEXIST && IsFolder(folder);
+}
+
+// mkdir -p without boxes, for the folders that take the menu entries and the uninstaller.
+bool MakeMissingFolders(const std::string& folder) {
+    if (folder.empty() || IsFolder(folder)) return !folder.empty();
+    const size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeMissingFolders(folder.substr(0, slash))) {
+        return false;
+    }
+    return MakeFolder(folder);
+}
+
+// A temporary name beside `target` for its new or its old contents.
+std::string Beside(const std::string& target, const char* tag) {
+    const size_t slash = target.rfind('/');
+    return target.substr(0, slash + 1) + ".tvsetup." + std::to_string(::getpid()) + "." + tag +
+           "." + target.substr(slash + 1);
+}
+
+// Copies the regular file `source` into the new file `copy`, with the installed mode. The
+// type is checked on the open file, which never waits on a pipe or follows a link.
+bool CopyToNewFile(const std::string& source, const std::string& copy) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         return false;
     }
-    const size_t slash = target.rfind('/');
-    const std::string temp = target.substr(0, slash + 1) + ".tvsetup." +
-                             std::to_string(::getpid()) + "." + target.substr(slash + 1);
     const int out =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         ::close(in);
         return false;
@@ -104,43 +137,150 @@ bool CopyFileKeepingMode(const std::string& source, const std::string& target) {
         if (!ok) break;
     }
     ::close(in);
-    // Permission bits only: never set-user-ID bits on something root installs.
-    if (ok && ::fchmod(out, st.st_mode & 0777) != 0) ok = false;
+    // Never set-user-ID bits on something root installs.
+    if (ok && ::fchmod(out, InstalledMode(st.st_mode)) != 0) ok = false;
     if (::close(out) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) ::unlink(copy.c_str());
     return ok;
 }
 
-// Deletes what the open folder holds except names beginning with "."; entries are looked
-// at without following links, so a link is removed and its target stays.
-void DeleteEntries(int folder) {
-    const int listing = ::dup(folder);
-    if (listing < 0) return;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return;
-    }
+// Replaces `target` with a copy of `source` in one rename, so that a running program file
+// is replaced rather than rewritten.
+bool CopyFileReplacing(const std::string& source, const std::string& target) {
+    const std::string copy = Beside(target, "new");
+    if (!CopyToNewFile(source, copy)) return false;
+    if (::rename(copy.c_str(), target.c_str()) == 0) return true;
+    ::unlink(copy.c_str());
+    return false;
+}
+
+// A move in three steps, so that a failure leaves both sides as they were: every file is
+// copied beside its target and every missing folder made; then the copies are renamed into
+// place, keeping what they replace until all are in; only then do the sources go.
+struct StagedFile {
+    std::string source, target, copy, old;
+    bool replaces = false;
+    bool inPlace = false;
+};
+
+struct TreeMove {
+    std::vector<std::string> madeFolders;  // absolute, parents first
+    std::vector<StagedFile> files;
+    std::vector<std::string> sourceFolders;  // children first
+    InstallRecord installed;                 // the same, relative to the destination
+};
+
+bool CannotMove(const std::string& from, const std::string& to) {
+    ShowMessageBox(Fill(kCannotMoveFile, from, to), kSetupErrorCaption, MsgButtons::Ok,
+                   MsgIcon::Error);
+    return false;
+}
+
+bool StageTree(const std::string& source, const std::string& destination, const std::string& rel,
+               TreeMove& move) {
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    if (!ListNames(source, names)) return false;
     for (const auto& name : names) {
-        struct stat st;
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (name.front() == '.') continue;
+        const std::string from = source + "/" + name;
+        const std::string to = destination + "/" + name;
+        const std::string relName = rel.empty() ? name : rel + "/" + name;
+        struct stat st, there;
+        // The record keeps one name a line.
+        if (HasControlCharacter(name) || ::lstat(from.c_str(), &st) != 0) {
+            return CannotMove(from, to);
+        }
+        const bool exists = ::lstat(to.c_str(), &there) == 0;
         if (S_ISDIR(st.st_mode)) {
-            const int sub =
-                ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0) continue;
-            DeleteEntries(sub);
-            ::close(sub);
-            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+            if (exists && !S_ISDIR(there.st_mode)) {
+                ShowMessageBox(Fill(kCannotCreateFolder, to), kSetupErrorCaption, MsgButtons::Ok,
+                               MsgIcon::Error);
+                return false;
+            }
+            if (!exists) {
+                if (!MakeFolder(to)) {
+                    ShowMessageBox(Fill(kCannotCreateFolder, to), kSetupErrorCaption,
+                                   MsgButtons::Ok, MsgIcon::Error);
+                    return false;
+                }
+                move.madeFolders.push_back(to);
+                move.installed.folders.push_back(relName);
+            }
+            if (!StageTree(from, to, relName, move)) return false;
+            move.sourceFolders.push_back(from);
+        } else if (S_ISREG(st.st_mode)) {
+            if (exists && S_ISDIR(there.st_mode)) return CannotMove(from, to);
+            StagedFile file{from, to, Beside(to, "new"), Beside(to, "old"), exists, false};
+            if (!CopyToNewFile(from, file.copy)) return CannotMove(from, to);
+            move.files.push_back(std::move(file));
+            move.installed.files.push_back(relName);
         } else {
-            ::unlinkat(folder, name.c_str(), 0);
+            // Links, pipes and devices are no part of a program.
+            return CannotMove(from, to);
         }
     }
+    return true;
+}
+
+// Puts back what the destination held and removes what the move made there.
+void UndoMove(TreeMove& move) {
+    for (auto it = move.files.rbegin(); it != move.files.rend(); ++it) {
+        if (!it->inPlace) {
+            ::unlink(it->copy.c_str());
+        } else if (it->replaces) {
+            ::rename(it->old.c_str(), it->target.c_str());
+        } else {
+            ::unlink(it->target.c_str());
+        }
+    }
+    for (auto it = move.madeFolders.rbegin(); it != move.madeFolders.rend(); ++it)
+        ::rmdir(it->c_str());
+}
+
+bool PutInPlace(TreeMove& move) {
+    for (auto& file : move.files) {
+        if (file.replaces && ::rename(file.target.c_str(), file.old.c_str()) != 0) {
+            UndoMove(move);
+            return CannotMove(file.source, file.target);
+        }
+        if (::rename(file.copy.c_str(), file.target.c_str()) != 0) {
+            if (file.replaces) ::rename(file.old.c_str(), file.target.c_str());
+            UndoMove(move);
+            return CannotMove(file.source, file.target);
+        }
+        file.inPlace = true;
+    }
+    for (const auto& file : move.files) {
+        if (file.replaces) ::unlink(file.old.c_str());
+    }
+    return true;
+}
+
+// Deletes the entry `rel` below the open folder `root` when it is of the kind recorded,
+// never following a link on the way.
+void DeleteRecordedEntry(int root, const std::string& rel, bool folder) {
+    int dir = ::dup(root);
+    size_t start = 0;
+    for (size_t slash = rel.find('/'); dir >= 0 && slash != std::string::npos;
+         slash = rel.find('/', start)) {
+        const std::string part = rel.substr(start, slash - start);
+        const int next =
+            ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+        start = slash + 1;
+    }
+    if (dir < 0) return;
+    const std::string name = rel.substr(start);
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (folder && S_ISDIR(st.st_mode)) {
+            ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+        } else if (!folder && S_ISREG(st.st_mode)) {
+            ::unlinkat(dir, name.c_str(), 0);
+        }
+    }
+    ::close(dir);
 }
 
 // Windows' key deletion: a key that is missing or still has subkeys is not deleted.
@@ -177,6 +317,44 @@ bool SameOrAbove(std::string_view folder, std::string_view other) {
 std::string Resolved(const std::string& path) {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+// The path with every symbolic link resolved as far as it exists; the rest as written.
+std::string ResolvedAsFarAsExists(const std::string& path) {
+    std::string head = path, tail;
+    for (;;) {
+        const std::string real = Resolved(head);
+        if (!real.empty()) return real == "/" ? (tail.empty() ? real : tail) : real + tail;
+        const size_t slash = head.rfind('/');
+        if (slash == std::string::npos || head == "/") return path;
+        tail = head.substr(slash) + tail;
+        head = slash == 0 ? "/" : head.substr(0, slash);
+    }
+}
+
+// A path of plain names below a folder, as the record keeps it.
+bool PlainRelative(std::string_view rel) {
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = rel.find('/', start);
+        if (!PlainName(
+                rel.substr(start, slash == std::string_view::npos ? slash : slash - start))) {
+            return false;
+        }
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+// Menus take a "%" in the program's path for a field code, and the removal refuses
+// backslashes.
+bool UnusableFolderName(std::string_view folder) {
+    return folder.find_first_of("\\%") != std::string_view::npos || HasControlCharacter(folder);
+}
+
+bool Refuse(const std::string& text) {
+    ShowMessageBox(text, kSetupErrorCaption, MsgButtons::Ok, MsgIcon::Error);
+    return false;
 }
 
 bool IsUtf8(std::string_view s) {
@@ -362,7 +540,10 @@ bool MakePath(const std::string& folder) {
         if (slash != std::string::npos && slash > 0 && !MakePath(folder.substr(0, slash))) {
             return false;
         }
-        if (::mkdir(folder.c_str(), 0755) == 0) return true;
+        if (::mkdir(folder.c_str(), kFolderMode) == 0 &&
+            ::chmod(folder.c_str(), kFolderMode) == 0) {
+            return true;
+        }
         struct stat st;
         if (errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     }
@@ -371,30 +552,100 @@ bool MakePath(const std::string& folder) {
     return false;
 }
 
-bool CopyTree(const std::string& source, const std::string& destination) {
-    std::vector<std::string> names;
-    if (!ListNames(source, names)) return false;
-    for (const auto& name : names) {
-        if (name.front() == '.') continue;
-        const std::string from = source + "/" + name;
-        const std::string to = destination + "/" + name;
-        struct stat st;
-        if (::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (!MakePath(to) || !CopyTree(from, to)) return false;
-            continue;
-        }
-        if (!CopyFileKeepingMode(from, to)) {
-            ShowMessageBox(Fill(kCannotMoveFile, from, to), kSetupErrorCaption, MsgButtons::Ok,
-                           MsgIcon::Error);
-            return false;
-        }
-        ::unlink(from.c_str());
+bool AcceptDestination(const SetupPlaces& places, std::string_view typed, std::string& folder) {
+    folder = DestinationFolder(typed, places.home);
+    if (folder.empty()) return true;  // MakePath says so
+    if (UnusableFolderName(folder)) return Refuse(Fill(kDestinationBadName, folder));
+    folder = ResolvedAsFarAsExists(folder);
+    if (UnusableFolderName(folder)) return Refuse(Fill(kDestinationBadName, folder));
+    // A copy onto itself or into itself would take the package with it.
+    const std::string package = Resolved(places.packageFolder + "/" + kSourceFolder);
+    if (!package.empty() && (SameOrAbove(folder, package) || SameOrAbove(package, folder))) {
+        return Refuse(Fill(kDestinationIsPackage, folder));
     }
-    ::rmdir(source.c_str());
+    if (!RemovableFolder(places, folder)) {
+        return Refuse(Fill(kDestinationNotRemovable, folder, DefaultInstallFolder(places)));
+    }
     return true;
 }
 
-bool DeleteTree(const std::string& folder) {
+bool InstallRecordFile(const SetupPlaces& places, std::string& file) {
+    std::string windows;
+    if (!ReadSystemValue(places, SystemValue::WindowsFolder, windows)) return false;
+    file = windows + "/" + kInstallRecordFileName;
+    return true;
+}
+
+bool WriteInstallRecord(const std::string& file, const InstallRecord& record) {
+    std::string text =
+        "folder " + record.folder + "\nmade " + (record.folderMade ? "yes" : "no") + "\n";
+    for (const auto& folder : record.folders)
+        text += "D " + folder + "\n";
+    for (const auto& name : record.files)
+        text += "F " + name + "\n";
+    return !HasControlCharacter(record.folder) && WriteFileAtomically(file, text) &&
+           ::chmod(file.c_str(), 0644) == 0;
+}
+
+bool ReadInstallRecord(const std::string& file, InstallRecord& record) {
+    std::string text;
+    if (ReadWholeFile(file, text) != FileRead::Ok) return false;
+    InstallRecord read;
+    size_t start = 0;
+    int line = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) return false;  // cut short
+        const std::string_view l(text.data() + start, end - start);
+        start = end + 1;
+        ++line;
+        if (line == 1) {
+            if (!l.starts_with("folder ") || !PlainAbsolute(l.substr(7))) return false;
+            read.folder = l.substr(7);
+        } else if (line == 2) {
+            if (l != "made yes" && l != "made no") return false;
+            read.folderMade = l == "made yes";
+        } else if ((l.starts_with("D ") || l.starts_with("F ")) && PlainRelative(l.substr(2))) {
+            (l[0] == 'D' ? read.folders : read.files).emplace_back(l.substr(2));
+        } else {
+            return false;
+        }
+    }
+    if (line < 2) return false;
+    record = std::move(read);
+    return true;
+}
+
+bool CopyTree(const std::string& source, const std::string& destination, InstallRecord* installed) {
+    // Into itself the copy never ends, onto itself the sources' deletion takes the copies.
+    const std::string realSource = Resolved(source);
+    const std::string realDestination = Resolved(destination);
+    if (realSource.empty() || realDestination.empty() || SameOrAbove(realSource, realDestination) ||
+        SameOrAbove(realDestination, realSource)) {
+        return false;
+    }
+    TreeMove move;
+    if (!StageTree(source, destination, "", move)) {
+        UndoMove(move);
+        return false;
+    }
+    if (!PutInPlace(move)) return false;
+    // Every file has arrived: the package may go.
+    for (const auto& file : move.files)
+        ::unlink(file.source.c_str());
+    for (const auto& folder : move.sourceFolders)
+        ::rmdir(folder.c_str());
+    ::rmdir(source.c_str());
+    if (installed != nullptr) {
+        installed->folders.insert(installed->folders.end(), move.installed.folders.begin(),
+                                  move.installed.folders.end());
+        installed->files.insert(installed->files.end(), move.installed.files.begin(),
+                                move.installed.files.end());
+    }
+    return true;
+}
+
+bool DeleteTree(const std::string& folder, const InstallRecord& record) {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -411,9 +662,16 @@ bool DeleteTree(const std::string& folder) {
         ::close(parent);
         return false;
     }
-    DeleteEntries(self);
+    // Only what the record names: whatever else the folder holds is not ours.
+    for (const auto& file : record.files)
+        DeleteRecordedEntry(self, file, false);
+    for (auto it = record.folders.rbegin(); it != record.folders.rend(); ++it)
+        DeleteRecordedEntry(self, *it, true);
     ::close(self);
-    const bool gone = ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    if (record.folderMade) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    struct stat st;
+    const bool gone =
+        ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     ::close(parent);
     return gone;
 }
@@ -440,7 +698,8 @@ bool WriteDesktopEntry(const std::string& file, const std::string& name, const s
                              "\nComment=" + comment + "\nExec=" + escapedExec +
                              "\nIcon=" + escapedIcon +
                              "\nTerminal=false\nCategories=Education;Geography;\n";
-    return WriteFileAtomically(file, text);
+    // Readable by every user of the menu, whatever the umask.
+    return WriteFileAtomically(file, text) && ::chmod(file.c_str(), 0644) == 0;
 }
 
 bool CreateShortcut(const std::string& target, const std::string& linkFile,
@@ -462,17 +721,71 @@ std::string UninstallExec(const std::string& uninstaller) {
 bool RunInstallation(const SetupPlaces& places, const InstallRequest& request,
                      std::string& programFile) {
     const std::string& folder = request.installFolder;
-    if (!CopyTree(places.packageFolder + "/" + kSourceFolder, folder)) {
-        ShowMessageBox(Fill(kMoveFailed, folder), kSetupErrorCaption, MsgButtons::Ok,
-                       MsgIcon::Error);
-        return false;
+    const std::string source = places.packageFolder + "/" + kSourceFolder;
+    const std::string package = Resolved(source);
+    const std::string destination = ResolvedAsFarAsExists(folder);
+    if (!package.empty() &&
+        (SameOrAbove(destination, package) || SameOrAbove(package, destination))) {
+        return Refuse(Fill(kDestinationIsPackage, folder));
     }
+    InstallRecord record{folder, request.folderMade, {}, {}};
+    if (!IsFolder(folder)) {
+        if (!MakePath(folder)) return Refuse(Fill(kMoveFailed, folder));
+        record.folderMade = true;
+    }
+    if (!CopyTree(source, folder, &record)) {
+        // A folder made for this installation goes again when nothing else came into it.
+        if (record.folderMade) ::rmdir(folder.c_str());
+        return Refuse(Fill(kMoveFailed, folder));
+    }
+    // The viewer's copy of the user's music is the installation's too, when it lands in a
+    // folder that Setup made.
+    const std::string musicFolder =
+        std::string(kViewerMusicCopy).substr(0, std::string_view(kViewerMusicCopy).rfind('/'));
+    if (std::find(record.folders.begin(), record.folders.end(), musicFolder) !=
+        record.folders.end()) {
+        record.files.emplace_back(kViewerMusicCopy);
+    }
+
+    // Beside the uninstaller, before anything names the removal. Without it the removal
+    // deletes no file.
+    std::string windows, recordFile;
+    const bool haveWindows =
+        ReadSystemValue(places, SystemValue::WindowsFolder, windows) && MakeMissingFolders(windows);
+    if (haveWindows && InstallRecordFile(places, recordFile)) {
+        // Installed again over the same folder: what the earlier installation made is
+        // still Setup's.
+        InstallRecord earlier;
+        if (ReadInstallRecord(recordFile, earlier) && earlier.folder == folder) {
+            record.folderMade = record.folderMade || earlier.folderMade;
+            for (auto& name : earlier.folders) {
+                if (std::find(record.folders.begin(), record.folders.end(), name) ==
+                    record.folders.end()) {
+                    record.folders.push_back(std::move(name));
+                }
+            }
+            for (auto& name : earlier.files) {
+                if (std::find(record.files.begin(), record.files.end(), name) ==
+                    record.files.end()) {
+                    record.files.push_back(std::move(name));
+                }
+            }
+            // Parents before their children, as the removal takes them in reverse.
+            std::stable_sort(record.folders.begin(), record.folders.end(),
+                             [](const std::string& a, const std::string& b) {
+                                 return std::count(a.begin(), a.end(), '/') <
+                                        std::count(b.begin(), b.end(), '/');
+                             });
+        }
+        WriteInstallRecord(recordFile, record);
+    }
+
     programFile = folder + "/" + kProgramFileName;
     const std::string icon = folder + "/" + kIconFileName;
 
     std::string programs;
     const bool havePrograms = ReadSystemValue(places, SystemValue::ProgramsFolder, programs);
-    if (havePrograms) {
+    if (havePrograms && MakeMissingFolders(programs)) {
         CreateShortcut(programFile, programs + "/" + kDisplayName + kMenuEntrySuffix, icon);
     }
 
@@ -492,10 +805,9 @@ bool RunInstallation(const SetupPlaces& places, const InstallRequest& request,
         registry.WriteValue(hive, version, "Company", TrimTrailingSpaces(request.companyName));
     }
 
-    std::string windows;
-    if (ReadSystemValue(places, SystemValue::WindowsFolder, windows) && MakeFolders(windows)) {
+    if (haveWindows) {
         const std::string uninstaller = windows + "/" + kUninstallerFileName;
-        if (CopyFileKeepingMode(places.packageFolder + "/" + kSetupFile, uninstaller)) {
+        if (CopyFileReplacing(places.packageFolder + "/" + kSetupFile, uninstaller)) {
             const std::string removalKey = std::string(kRemovalKey) + kDisplayName;
             if (registry.CreateKey(hive, removalKey)) {
                 registry.WriteValue(hive, removalKey, "UninstallString",
@@ -538,8 +850,15 @@ bool MayDeleteInstallFolder(const SetupPlaces& places, const std::string& folder
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     const std::string program = path + "/" + programFileName;
     if (::lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::string resolved = Resolved(path);
-    if (resolved.empty()) return false;
+    return !Resolved(path).empty() && RemovableFolder(places, path);
+}
+
+bool RemovableFolder(const SetupPlaces& places, const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!PlainAbsolute(path) || path == "/") return false;
+    const std::string resolved = ResolvedAsFarAsExists(path);
 
     // Folders the removal never takes, nor anything that holds one of them.
     std::vector<std::string> kept = {"/usr/bin",
@@ -613,10 +932,16 @@ RemovalReport RemoveInstallation(const SetupPlaces& places, const RemovalArgumen
     bool appKeyOK = false;
     if (PlainName(args.programFileName)) {
         const std::string appKey = kAppPathsKey + args.programFileName;
-        std::string folder;
+        std::string folder, recordFile;
+        InstallRecord record;
         if (ReadText(registry, hive, appKey.c_str(), "Path", folder)) {
-            report.filesOK =
-                MayDeleteInstallFolder(places, folder, args.programFileName) && DeleteTree(folder);
+            // Only a record of this installation says what is ours to delete.
+            if (InstallRecordFile(places, recordFile) && ReadInstallRecord(recordFile, record) &&
+                record.folder == folder &&
+                MayDeleteInstallFolder(places, folder, args.programFileName)) {
+                report.filesOK = DeleteTree(folder, record);
+                ::unlink(recordFile.c_str());
+            }
             appKeyOK = DeleteLeafKey(registry, hive, appKey);
         }
     }
@@ -632,9 +957,23 @@ RemovalReport RemoveInstallation(const SetupPlaces& places, const RemovalArgumen
         report.iconOK = shortcutGone && entryGone;
     }
 
+    // Only the values Setup wrote: for a user the viewer keeps its own settings in the same
+    // key, which then stays with them.
+    bool makerOK = false;
     const std::string makerKey = kSoftwareKey + args.makerKeyPath;
-    DeleteLeafKey(registry, hive, makerKey + "\\" + VersionTail(makerKey));
-    const bool makerOK = DeleteLeafKey(registry, hive, makerKey);
+    const std::string version = VersionTail(makerKey);
+    if (!args.makerKeyPath.empty() && !version.empty()) {
+        const std::string versionKey = makerKey + "\\" + version;
+        makerOK = registry.KeyExists(hive, versionKey);
+        for (const char* name : {"Name", "Company"}) {
+            if (registry.ReadValue(hive, versionKey, name)) {
+                makerOK = registry.DeleteValue(hive, versionKey, name) && makerOK;
+            }
+        }
+        for (const std::string& key : {versionKey, makerKey}) {
+            if (!registry.KeyHasValues(hive, key)) DeleteLeafKey(registry, hive, key);
+        }
+    }
     const bool removalOK =
         !args.displayName.empty() && DeleteLeafKey(registry, hive, kRemovalKey + args.displayName);
     report.keysOK = appKeyOK && makerOK && removalOK;

@@ -1,6 +1,7 @@
 // What Setup does to the machine: the folders it makes, the files it moves, the menu
 // entries, the registry values and the uninstaller it leaves, and the removal that the
-// uninstaller performs.
+// uninstaller performs. The removal takes only what the installation recorded beside the
+// uninstaller, and only the registry values Setup wrote.
 //
 // The registry's machine-wide entries go to the machine hive when Setup runs as root and to
 // the user's hive otherwise; the folders follow the same split (/opt and the system
@@ -11,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Registry.h"
 
@@ -48,14 +50,40 @@ std::string DestinationFolder(std::string_view typed, const std::string& home);
 // Cuts trailing spaces but never the first character.
 std::string TrimTrailingSpaces(std::string text);
 
+// Checks a destination typed on the destination page before anything is made: a name
+// that menus or the removal cannot take, the package's own folder or one inside or around
+// it, and folders the removal would never take (the home folder, system folders and those
+// holding them) get their box and false. Otherwise `folder` is the destination as the
+// installation records it: absolute, with every symbolic link on the way resolved.
+bool AcceptDestination(const SetupPlaces& places, std::string_view typed, std::string& folder);
+
 // Makes the folder and its missing parents; a failure shows its box.
 bool MakePath(const std::string& folder);
+
+// What an installation put into its folder, relative to it, which is all the removal may
+// take: the files, the folders it made, and whether it made the install folder itself.
+struct InstallRecord {
+    std::string folder;
+    bool folderMade = false;
+    std::vector<std::string> folders;  // parents first
+    std::vector<std::string> files;
+};
+
+// The record's place beside the uninstaller; false when there is none.
+bool InstallRecordFile(const SetupPlaces& places, std::string& file);
+bool WriteInstallRecord(const std::string& file, const InstallRecord& record);
+// False for a missing or malformed record, or one naming anything outside its folder.
+bool ReadInstallRecord(const std::string& file, InstallRecord& record);
+
 // Moves the tree below `source` into `destination` (which exists), overwriting; a file that
-// cannot be moved shows its box. Names beginning with "." stay behind.
-bool CopyTree(const std::string& source, const std::string& destination);
-// Deletes the folder with what it holds, never following a symbolic link (a link is
-// removed, its target left); true when the folder is gone.
-bool DeleteTree(const std::string& folder);
+// cannot be moved shows its box. Names beginning with "." stay behind. All files are copied
+// before any source is deleted, and a failure leaves both folders as they were. What was
+// put in place is added to `installed`.
+bool CopyTree(const std::string& source, const std::string& destination,
+              InstallRecord* installed = nullptr);
+// Deletes what the record names inside the folder, then the folders it made when they are
+// empty, never following a symbolic link; true when the folder is gone.
+bool DeleteTree(const std::string& folder, const InstallRecord& record);
 
 // One argument of a desktop entry's Exec line, quoted.
 std::string DesktopExecArgument(std::string_view argument);
@@ -75,6 +103,7 @@ struct InstallRequest {
     std::string installFolder;
     std::string userName;
     std::string companyName;
+    bool folderMade = false;  // made on the destination page
 };
 
 // The steps after the destination page. False when the files could not be moved (its box
@@ -100,8 +129,11 @@ struct RemovalReport {
 // The digits-and-dots tail of a key path ("2.0" for "...Demo 2.0").
 std::string VersionTail(std::string_view keyPath);
 
-// Whether the removal may delete the recorded folder: an absolute plain path, not a link,
-// holding the program file, and none of the folders the system or the user keeps.
+// Whether a folder may ever be an install folder: an absolute plain path, none of the
+// folders the system or the user keeps nor one holding them, also once resolved.
+bool RemovableFolder(const SetupPlaces& places, const std::string& folder);
+// Whether the removal may delete the recorded folder: a removable folder, not a link,
+// holding the program file.
 bool MayDeleteInstallFolder(const SetupPlaces& places, const std::string& folder,
                             const std::string& programFileName);
 

@@ -1,6 +1,10 @@
 #include "MainWin.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QFont>
@@ -24,7 +28,10 @@ void ExecProgram(const std::string& programFile) {
     std::string path = programFile;
     char* argv[] = {path.data(), path.data(), nullptr};
     ::execv(path.c_str(), argv);
-    // Not started: Setup simply ends, as when the box is left unticked.
+    // Still here: the program could not be started (not executable, a noexec mount, ...).
+    const int error = errno;
+    ShowMessageBox(Fill(kCannotRun, programFile, std::strerror(error)), kSetupErrorCaption,
+                   MsgButtons::Ok, MsgIcon::Error);
 }
 
 TMain::TMain(SetupPlaces places, const QStringList& arguments, QWidget* parent)
@@ -182,6 +189,7 @@ void TMain::StartTimerTimer() {
 
     QString destination = QString::fromStdString(DefaultInstallFolder(places_));
     std::string folder;
+    bool folderMade = false;
     for (;;) {
         f.UserNamePanel->hide();
         f.DestPanel->show();
@@ -192,12 +200,17 @@ void TMain::StartTimerTimer() {
         f.DirNameEdit->setFocus();
         if (!ShowPage()) return;
         destination = f.DirNameEdit->text();
-        folder = DestinationFolder(destination.toStdString(), places_.home);
-        if (MakePath(folder)) break;
+        if (!AcceptDestination(places_, destination.toStdString(), folder)) continue;
+        struct stat st;
+        const bool existed = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (MakePath(folder)) {
+            folderMade = !existed;
+            break;
+        }
     }
 
     std::string programFile;
-    if (!RunInstallation(places_, {folder, userName, companyName}, programFile)) {
+    if (!RunInstallation(places_, {folder, userName, companyName, folderMade}, programFile)) {
         Terminate();
         return;
     }

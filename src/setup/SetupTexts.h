@@ -17,6 +17,10 @@ inline constexpr char kShortcutDescription[] = "Tarnwick Shortcut";
 inline constexpr char kMenuEntrySuffix[] = ".desktop";
 inline constexpr char kUninstallEntryPrefix[] = "Uninstall ";
 inline constexpr char kUninstallerFileName[] = "TWK_UNIN";
+// Beside the uninstaller: what the installation put where, which is all the removal takes.
+inline constexpr char kInstallRecordFileName[] = "TWK_UNIN.files";
+// The one file the viewer writes into its own data folder.
+inline constexpr char kViewerMusicCopy[] = "000/UserMusic.mid";
 
 inline constexpr char kAppPathsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 inline constexpr char kSoftwareKey[] = "SOFTWARE\\";
@@ -40,6 +44,19 @@ inline constexpr char kCannotMoveFile[] = "Error: could not move file %s to %s\n
 inline constexpr char kMoveFailed[] =
     "Error: failed to copy application files to destination %s - check that this directory is "
     "not write-protected, then start setup again.\n";
+
+// Destinations refused on the destination page.
+inline constexpr char kDestinationBadName[] =
+    "Error: cannot install into %s - a directory name must not contain \\ or %. Please "
+    "choose another directory.\n";
+inline constexpr char kDestinationIsPackage[] =
+    "Error: cannot install into %s - it is the folder Setup installs from, lies inside it or "
+    "holds it. Please choose another directory.\n";
+inline constexpr char kDestinationNotRemovable[] =
+    "Error: cannot install into %s - it is your home folder, a system folder or a folder that "
+    "holds one, which could never be uninstalled. Please choose a directory of its own, such "
+    "as %s.\n";
+inline constexpr char kCannotRun[] = "Error: could not run %s - %s\n";
 
 inline constexpr char kUninstallErrorCaption[] = "Tarnwick Uninstall Error:";
 inline constexpr char kRunning[] = "Error: %s is running, so can't be uninstalled.\n";

@@ -7,11 +7,26 @@
 set -uo pipefail
 setup=$1 tourview=$2 tourtool=$3 sources=$4 cache=$5 make_download=$6
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; [ -n "${KEEP_E2E:-}" ] && cp "$work"/*.png "$KEEP_E2E"/; rm -rf "$work"' EXIT
+account=
+trap 'kill $(jobs -p) 2>/dev/null; [ -n "${KEEP_E2E:-}" ] && cp "$work"/*.png "$KEEP_E2E"/; rm -rf "$work"; [ -n "$account" ] && userdel -f "$account" 2>/dev/null' EXIT
 unset QT_QPA_PLATFORM
 source "$(dirname "$0")/lib.sh"
 e2e_environment
 export XDG_DATA_HOME=$HOME/.local/share
+
+# Run as root, Setup, the program and the uninstaller run as a throwaway unprivileged
+# account, as a user runs them, so that permissions hold; the account goes at the end.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  if useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    "tvsetup$$" 2> /dev/null; then
+    account=tvsetup$$
+    as_user=(setpriv --reuid="$(id -u "$account")" --regid="$(id -g "$account")" --clear-groups --)
+    [ -n "${XAUTHORITY:-}" ] && cp "$XAUTHORITY" "$work/xauthority" && export XAUTHORITY=$work/xauthority
+  else
+    echo "NOTE: no unprivileged account can be made here, so Setup runs as root"
+  fi
+fi
 
 # Where a user's run puts things. A run as root takes its folders from the machine hive,
 # which names the same places, so it never reaches the real /opt or /usr.
@@ -27,7 +42,7 @@ printf '\n[%s]\n"Common Programs"="%s"\n' \
   'SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' "$apps" \
   >> "$TOURVIEW_MACHINE_HIVE"
 hive=$TOURVIEW_USER_HIVE
-[ "$(id -u)" -eq 0 ] && hive=$TOURVIEW_MACHINE_HIVE
+[ "$(id -u)" -eq 0 ] && [ -z "$account" ] && hive=$TOURVIEW_MACHINE_HIVE
 
 # Waits for a top-level window with exactly this caption and gives it the keyboard; its id
 # is $win.
@@ -89,8 +104,13 @@ check "it holds Setup" test -x "$package/Setup"
 check "and Twk360 with the program and its data" \
   test -x "$package/Twk360/tourview" -a -s "$package/Twk360/BTab.dat" -a -s "$package/Twk360/000/J0.dat"
 
+# The destination already exists and holds a file of the user's.
+mkdir -p "$install"
+echo "my notes" > "$install/notes.txt"
+[ -n "$account" ] && chown -R "$account:" "$work"
+
 # The wizard, page by page.
-(cd "$package" && exec ./Setup) 2> "$work/err-setup" &
+(cd "$package" && exec "${as_user[@]}" ./Setup) 2> "$work/err-setup" &
 app=$!
 check "page 1: Welcome" window "Welcome"
 shot page1-welcome
@@ -103,7 +123,7 @@ check "No asks the stop question" grep -qx "Stopping Setup: Are you sure you wan
 check "and the licence page comes back" window "Software Licence Agreement"
 key Return
 check "page 3: the names" window "Your Name"
-owner=$(getent passwd "$(id -u)" | cut -d: -f5 | cut -d, -f1)
+owner=$(getent passwd "$(id -u ${account:+"$account"})" | cut -d: -f5 | cut -d, -f1)
 if [ -z "$owner" ]; then
   xdotool type --delay 40 "Ann Example"
   key Tab
@@ -114,6 +134,15 @@ shot page3-name
 key Return
 check "page 4: the destination" window "Destination Directory"
 shot page4-destination
+# The home folder could never be removed again: refused, and the page comes back as typed.
+key ctrl+a
+xdotool type --delay 40 "~"
+key Return
+check "the home folder is refused" grep -qx "Tarnwick Setup Error: Error: cannot install into $HOME - it is your home folder, a system folder or a folder that holds one, which could never be uninstalled. Please choose a directory of its own, such as $install." "$work/err-setup"
+check "and page 4 comes back" window "Destination Directory"
+key ctrl+a
+xdotool type --delay 40 "$install"
+sleep 0.5
 key Return
 check "page 5: installed" window "Install Complete"
 shot page5-complete
@@ -139,6 +168,7 @@ check "the installed program shows its first screen" test -n "$first"
 cp "$work/wait.png" "$work/tourview-first-screen.png"
 check "the files moved out of the package" test ! -e "$package/Twk360"
 check "and into the destination" test -x "$install/tourview" -a -s "$install/BTab.dat"
+check "beside the user's file" test "$(cat "$install/notes.txt")" = "my notes"
 
 entry=$apps/$display.desktop
 remove=$apps/Uninstall\ $display.desktop
@@ -153,18 +183,18 @@ check "the uninstall entry runs the uninstaller with four arguments" \
   test "${#uninstall[@]}" -eq 5 -a "${uninstall[0]}" = "$uninstaller" -a "${uninstall[1]}" = "$display"
 
 # Removal is refused while the program runs.
-"${uninstall[@]}" 2> "$work/err-running"
+"${as_user[@]}" "${uninstall[@]}" 2> "$work/err-running"
 check "uninstall is refused while the program runs" grep -qx "Tarnwick Uninstall Error:: Error: $display is running, so can't be uninstalled." "$work/err-running"
 kill $app
 wait $app 2>/dev/null
 
 # Declined in print mode: nothing goes.
-"${uninstall[@]}" 2> "$work/err-declined"
+"${as_user[@]}" "${uninstall[@]}" 2> "$work/err-declined"
 check "the confirmation is asked" grep -qx "Confirm, Please:: Are you sure you want to remove $display and all its components?" "$work/err-declined"
 check "No removes nothing" test -x "$install/tourview" -a -e "$entry"
 
 # Confirmed with real boxes.
-env -u TOURVIEW_MESSAGE_BOXES "${uninstall[@]}" 2> "$work/err-uninstall" &
+env -u TOURVIEW_MESSAGE_BOXES "${as_user[@]}" "${uninstall[@]}" 2> "$work/err-uninstall" &
 remover=$!
 check "the uninstall window asks" window "Confirm, Please:"
 xdotool windowmove "$win" 252 520 # below the window it stands over, for the picture
@@ -177,10 +207,12 @@ sleep 0.5
 shot uninstall-report
 key Return
 wait $remover
-check "the install folder is gone" test ! -e "$install"
+check "the installed files are gone, the user's file stays" test "$(ls -A "$install")" = notes.txt
+check "with its contents" test "$(cat "$install/notes.txt")" = "my notes"
 check "its parent stays" test -d "$opt/Tarnwick"
 check "both menu entries are gone" test ! -e "$entry" -a ! -e "$remove"
-check "the registry keys are gone" bash -c "! grep -qE 'App Paths.tourview|Uninstall.Tarnwick|Demo 2.0.2.0\]' '$hive'"
+check "the registry keys and values Setup wrote are gone" bash -c "! grep -qE 'App Paths.tourview|Uninstall.Tarnwick|^\"(Name|Company)\"=' '$hive'"
+check "the viewer's own settings stay" grep -q '^"StateBits"=' "$hive"
 check "the uninstaller stays" test -x "$uninstaller"
 check "no other boxes" test ! -s "$work/err-uninstall"
 

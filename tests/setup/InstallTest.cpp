@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -403,12 +404,13 @@ TEST(UninstallTest, NeverDeletesWhatItMustNot) {
     }
     EXPECT_TRUE(Exists(h.dir.File("links/install")));
 
-    // Inside a removable folder a link goes and its target stays.
+    // A link put into the install folder is not Setup's: it stays, and so does its target.
     std::filesystem::create_directory_symlink(outside, h.installFolder + "/000/elsewhere");
     h.registry->CreateKey(h.InstallHive(), kAppKey);
     h.registry->WriteValue(h.InstallHive(), kAppKey, "Path", h.installFolder);
-    EXPECT_TRUE(RemoveInstallation(h.places, kEntryArguments).filesOK);
-    EXPECT_FALSE(Exists(h.installFolder));
+    EXPECT_FALSE(RemoveInstallation(h.places, kEntryArguments).filesOK);
+    EXPECT_FALSE(Exists(h.installFolder + "/tourview"));
+    EXPECT_TRUE(Exists(h.installFolder + "/000/elsewhere"));
     EXPECT_EQ(ReadFile(outside + "/tourview"), "someone else's");
 }
 
@@ -426,6 +428,290 @@ TEST(UninstallTest, OddArgumentsTouchNothingOutsideTheirPlace) {
     EXPECT_TRUE(h.registry->KeyExists(h.InstallHive(), kRemoval));
     EXPECT_TRUE(h.registry->KeyExists(h.InstallHive(), "SOFTWARE"));
     EXPECT_TRUE(h.registry->KeyExists(h.InstallHive(), kMakerVersionKey));
+}
+
+// The package's three files are all where they were, with their contents.
+void ExpectPackageWhole(const SetupHome& h) {
+    EXPECT_EQ(ReadFile(h.package + "/Twk360/tourview"), "new program");
+    EXPECT_EQ(ReadFile(h.package + "/Twk360/BTab.dat"), "places");
+    EXPECT_EQ(ReadFile(h.package + "/Twk360/000/J0.dat"), "tune");
+}
+
+// A destination as typed on the destination page, from acceptance through installation to
+// removal. "~" is the home; "@" the unpacked package, which is also the current folder.
+// In the home, apps-link leads to real-apps and pkg-link to the package.
+TEST(DestinationTest, RefusedOrInstalledAndRemovedWithoutLosingAUsersFile) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> before;  // the user's files, below the home
+        const char* typed;
+        const char* refusal;   // part of the box's text, or null when accepted
+        const char* recorded;  // below the home, when accepted
+        const char* report;    // of the removal
+    };
+    const char* allDeleted =
+        "Application files deleted OK, Registry keys deleted OK, Start menu icon deleted OK.";
+    const char* filesKept =
+        "Application files not all deleted, Registry keys deleted OK, Start menu icon deleted "
+        "OK.";
+    const char* package = " - it is the folder Setup installs from, lies inside it or holds it.";
+    const char* kept = " - it is your home folder, a system folder or a folder that holds one";
+    const char* badName = " - a directory name must not contain \\ or %.";
+    const Case cases[] = {
+        {"a new folder", {}, "~/Apps/Tourview", nullptr, "Apps/Tourview", allDeleted},
+        {"a folder of the user's",
+         {"Work/notes.txt", "Work/thesis/chapter1.tex"},
+         "~/Work",
+         nullptr,
+         "Work",
+         filesKept},
+        {"a hidden folder of the user's",
+         {".ssh/id_ed25519", ".ssh/000/x"},
+         "~/.ssh",
+         nullptr,
+         ".ssh",
+         filesKept},
+        {"through a link",
+         {"real-apps/keep.txt"},
+         "~/apps-link/Tourview",
+         nullptr,
+         "real-apps/Tourview",
+         allDeleted},
+        {"the package's folder", {}, "@/Twk360", package, nullptr, nullptr},
+        {"the package's folder, relative", {}, "Twk360", package, nullptr, nullptr},
+        {"inside the package", {}, "Twk360/new", package, nullptr, nullptr},
+        {"the folder holding the package", {}, "@", package, nullptr, nullptr},
+        {"the package through a link", {}, "~/pkg-link/Twk360/sub", package, nullptr, nullptr},
+        {"the home folder", {"notes.txt"}, "~", kept, nullptr, nullptr},
+        {"the home folder, written long", {}, "~/Work/..", kept, nullptr, nullptr},
+        {"the data home", {}, "~/.local/share", kept, nullptr, nullptr},
+        {"a system folder", {}, "/usr", kept, nullptr, nullptr},
+        {"a backslash", {}, "~/Apps\\Tour", badName, nullptr, nullptr},
+        {"a percent sign", {}, "~/100% Tours", badName, nullptr, nullptr},
+    };
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupHome h;
+        MessageBoxRecorder boxes;
+        for (const char* file : c.before)
+            h.dir.Write(std::string("home/") + file, std::string("mine: ") + file);
+        std::filesystem::create_directories(h.home + "/real-apps");
+        std::filesystem::create_directory_symlink(h.home + "/real-apps", h.home + "/apps-link");
+        std::filesystem::create_directory_symlink(h.package, h.home + "/pkg-link");
+        ASSERT_EQ(::chdir(h.package.c_str()), 0);
+        std::string typed = c.typed;
+        if (typed.starts_with("@")) typed = h.package + typed.substr(1);
+
+        std::string folder;
+        const bool accepted = AcceptDestination(h.places, typed, folder);
+        ASSERT_EQ(accepted, c.refusal == nullptr);
+        if (!accepted) {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_THAT(
+                boxes.Lines()[0],
+                ::testing::StartsWith("Tarnwick Setup Error: Error: cannot install into /"));
+            EXPECT_THAT(boxes.Lines()[0], ::testing::HasSubstr(c.refusal));
+            EXPECT_FALSE(Exists(h.package + "/Twk360/new"));
+            // Nor does the installation itself go there when asked directly.
+            if (c.refusal == package) {
+                std::string programFile;
+                EXPECT_FALSE(RunInstallation(
+                    h.places, {DestinationFolder(typed, h.home), "Ann", "Co"}, programFile));
+            }
+            ExpectPackageWhole(h);
+        } else {
+            EXPECT_EQ(folder, h.home + "/" + c.recorded);
+            const bool existed = Exists(folder);
+            ASSERT_TRUE(MakePath(folder));
+            std::string programFile;
+            ASSERT_TRUE(RunInstallation(h.places, {folder, "Ann", "Co", !existed}, programFile));
+            EXPECT_EQ(Text(*h.registry, h.InstallHive(), kAppKey, "Path"), folder);
+            EXPECT_EQ(ReadFile(folder + "/tourview"), "new program");
+            // The viewer's own copy of the user's music goes with the installation.
+            h.dir.Write("home/" + std::string(c.recorded) + "/000/UserMusic.mid", "copy");
+            EXPECT_TRUE(boxes.boxes.empty());
+
+            EXPECT_EQ(RemoveInstallation(h.places, kEntryArguments).Text(), c.report);
+            for (const char* installed : {"tourview", "BTab.dat", "000/J0.dat"})
+                EXPECT_FALSE(Exists(folder + "/" + installed)) << installed;
+            EXPECT_EQ(Exists(folder), c.report != allDeleted);
+            EXPECT_TRUE(Exists(h.home + "/apps-link"));
+            if (std::string(c.recorded) != ".ssh") {
+                EXPECT_FALSE(Exists(folder + "/000")) << "made by Setup, so removed";
+            }
+        }
+        for (const char* file : c.before)
+            EXPECT_EQ(ReadFile(h.home + "/" + file), std::string("mine: ") + file);
+        ASSERT_EQ(::chdir(cwd), 0);
+    }
+}
+
+// A move that fails part of the way: the package stays whole, the destination gets nothing,
+// and a second try never reports a partial installation as complete.
+TEST(InstallTest, AFailedMoveLeavesThePackageWholeAndTheDestinationAsItWas) {
+    struct Case {
+        const char* name;
+        bool needsUser;       // root writes into read-only folders
+        bool blockedForGood;  // the fault is in the package, so a second try fails too
+        std::function<void(const SetupHome&)> arrange;
+        std::function<void(const SetupHome&)> clear;
+    };
+    const Case cases[] = {
+        {"a folder where a file goes", false, false,
+         [](const SetupHome& h) {
+             std::filesystem::create_directories(h.installFolder + "/BTab.dat");
+         },
+         nullptr},
+        {"a read-only install folder", true, false,
+         [](const SetupHome& h) {
+             // 000/J0.dat can be copied, the files beside it not.
+             h.dir.Write("home/.local/opt/Tarnwick/Rondavue Demo (Vizuzoz) 2.0/000/J0.dat", "old");
+             h.dir.Write("home/.local/opt/Tarnwick/Rondavue Demo (Vizuzoz) 2.0/tourview", "old");
+             ::chmod(h.installFolder.c_str(), 0555);
+         },
+         [](const SetupHome& h) { ::chmod(h.installFolder.c_str(), 0755); }},
+        {"a named pipe in the package", false, true,
+         [](const SetupHome& h) {
+             ASSERT_EQ(::mkfifo((h.package + "/Twk360/pipe").c_str(), 0644), 0);
+         },
+         nullptr},
+        {"a link in the package", false, true,
+         [](const SetupHome& h) {
+             std::filesystem::create_symlink("/etc/passwd", h.package + "/Twk360/link");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUser && ::geteuid() == 0) {
+            std::printf(
+                "[ NOTE     ] \"%s\" needs an unprivileged run: the test "
+                "setup_steps_tests_unprivileged makes it\n",
+                c.name);
+            continue;
+        }
+        SetupHome h;
+        MessageBoxRecorder boxes;
+        c.arrange(h);
+        std::vector<std::pair<std::string, std::string>> before;
+        if (Exists(h.installFolder)) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(h.installFolder)) {
+                if (e.is_regular_file()) before.emplace_back(e.path(), ReadFile(e.path()));
+            }
+        }
+        // A pipe that is opened would hang here for ever.
+        EXPECT_EQ(h.Install(), "");
+        if (c.clear) c.clear(h);
+        EXPECT_THAT(
+            boxes.Lines(),
+            ElementsAre(::testing::StartsWith("Tarnwick Setup Error: Error: could not move file "),
+                        ::testing::StartsWith("Tarnwick Setup Error: Error: failed to copy "
+                                              "application files to destination")));
+        ExpectPackageWhole(h);
+        std::vector<std::pair<std::string, std::string>> after;
+        if (Exists(h.installFolder)) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(h.installFolder)) {
+                if (e.is_regular_file()) after.emplace_back(e.path(), ReadFile(e.path()));
+            }
+        }
+        EXPECT_EQ(after, before) << "the destination holds nothing new and lost nothing";
+        EXPECT_EQ(Text(*h.registry, h.InstallHive(), kAppKey, "Path"), "<missing>");
+
+        // The box advises starting again; into another folder that is complete or fails.
+        h.installFolder = h.dir.File("second try");
+        const std::string program = h.Install();
+        if (c.blockedForGood) {
+            EXPECT_EQ(program, "");
+            ExpectPackageWhole(h);
+            EXPECT_FALSE(Exists(h.installFolder + "/tourview"));
+        } else {
+            ASSERT_EQ(program, h.installFolder + "/tourview");
+            EXPECT_EQ(ReadFile(h.installFolder + "/tourview"), "new program");
+            EXPECT_EQ(ReadFile(h.installFolder + "/BTab.dat"), "places");
+            EXPECT_EQ(ReadFile(h.installFolder + "/000/J0.dat"), "tune");
+        }
+    }
+}
+
+TEST(InstallTest, ModesAreSetWhateverTheUmask) {
+    SetupHome h;
+    const mode_t previous = ::umask(077);
+    const bool installed = !h.Install().empty();
+    ::umask(previous);
+    ASSERT_TRUE(installed);
+    auto mode = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    std::string record;
+    ASSERT_TRUE(InstallRecordFile(h.places, record));
+    const std::pair<std::string, unsigned> modes[] = {
+        {h.installFolder, 0755u},
+        {h.installFolder + "/000", 0755u},
+        {h.installFolder + "/tourview", 0755u},
+        {h.installFolder + "/BTab.dat", 0644u},
+        {h.installFolder + "/000/J0.dat", 0644u},
+        {h.programs, 0755u},
+        {h.shortcut, 0644u},
+        {h.uninstallEntry, 0644u},
+        {h.dataHome + "/tarnwick", 0755u},
+        {h.uninstaller, 0755u},
+        {record, 0644u},
+    };
+    for (const auto& [path, expected] : modes)
+        EXPECT_EQ(mode(path), expected) << path;
+}
+
+TEST(UninstallTest, AUsersRemovalKeepsTheViewersSettings) {
+    SetupHome h;
+    h.places.root = false;  // the machine-wide keys then go to the user's hive
+    ASSERT_FALSE(h.Install().empty());
+    Registry& r = *h.registry;
+    r.WriteValue(Hive::CurrentUser, kMakerVersionKey, "StateBits", std::uint32_t{5});
+    EXPECT_EQ(RemoveInstallation(h.places, kEntryArguments).Text(),
+              "Application files deleted OK, Registry keys deleted OK, Start menu icon deleted "
+              "OK.");
+    auto bits = r.ReadValue(Hive::CurrentUser, kMakerVersionKey, "StateBits");
+    ASSERT_TRUE(bits.has_value());
+    EXPECT_EQ(std::get<std::uint32_t>(*bits), 5u);
+    EXPECT_EQ(Text(r, Hive::CurrentUser, kMakerVersionKey, "Name"), "<missing>");
+    EXPECT_EQ(Text(r, Hive::CurrentUser, kMakerVersionKey, "Company"), "<missing>");
+    EXPECT_FALSE(r.KeyExists(Hive::CurrentUser, kAppKey));
+    EXPECT_FALSE(r.KeyExists(Hive::CurrentUser, kRemoval));
+}
+
+TEST(UninstallTest, AnInstallationRepeatedOverItselfIsRemovedWhole) {
+    SetupHome h;
+    ASSERT_FALSE(h.Install().empty());
+    h.MakePackage();
+    ASSERT_FALSE(h.Install().empty());
+    EXPECT_EQ(RemoveInstallation(h.places, kEntryArguments).Text(),
+              "Application files deleted OK, Registry keys deleted OK, Start menu icon deleted "
+              "OK.");
+    EXPECT_FALSE(Exists(h.installFolder));
+}
+
+TEST(UninstallTest, WithoutARecordOfTheInstallationNoFileIsDeleted) {
+    for (const char* how : {"missing", "naming another folder", "reaching outside"}) {
+        SCOPED_TRACE(how);
+        SetupHome h;
+        ASSERT_FALSE(h.Install().empty());
+        std::string record;
+        ASSERT_TRUE(InstallRecordFile(h.places, record));
+        if (how == std::string("missing")) {
+            std::filesystem::remove(record);
+        } else if (how == std::string("naming another folder")) {
+            h.dir.Write(record.substr(h.dir.Path().size() + 1),
+                        "folder " + h.home + "\nmade yes\nF tourview\n");
+        } else {
+            h.dir.Write(record.substr(h.dir.Path().size() + 1),
+                        "folder " + h.installFolder + "\nmade yes\nF ../../notes.txt\n");
+        }
+        EXPECT_FALSE(RemoveInstallation(h.places, kEntryArguments).filesOK);
+        EXPECT_EQ(ReadFile(h.installFolder + "/tourview"), "new program");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <vector>
 
@@ -274,6 +276,58 @@ TEST(UninstallWindowTest, FourArgumentsRemoveInsteadOfTheWizard) {
     EXPECT_THAT(boxes.Lines(), ElementsAre(::testing::StartsWith("Confirm, Please:: "),
                                            ::testing::EndsWith("Start menu icon deleted OK.")));
     EXPECT_FALSE(Exists(h.installFolder));
+}
+
+TEST(WizardTest, ARefusedDestinationComesBackAsTypedWithNothingMoved) {
+    Wizard w;
+    const std::string twk360 = w.home.package + "/Twk360";
+    std::vector<Step> steps(2, Next);
+    steps.push_back([](TInfo& f) {
+        f.UserNameEdit->setText("Ann");
+        f.CoNameEdit->setText("Co");
+        Next(f);
+    });
+    steps.push_back([](TInfo& f) {
+        f.DirNameEdit->setText("~");
+        Next(f);
+    });
+    steps.push_back([&](TInfo& f) {
+        EXPECT_EQ(f.windowTitle(), "Destination Directory");
+        EXPECT_EQ(f.DirNameEdit->text(), "~");
+        f.DirNameEdit->setText(QString::fromStdString(twk360 + "/new"));
+        Next(f);
+    });
+    steps.push_back([&](TInfo& f) {
+        EXPECT_EQ(f.DirNameEdit->text().toStdString(), twk360 + "/new");
+        w.boxes.answers = {MsgResult::Yes};
+        f.CancelButton->click();
+    });
+    w.Run(steps);
+    EXPECT_THAT(w.boxes.Lines(),
+                ElementsAre("Tarnwick Setup Error: Error: cannot install into " + w.home.home +
+                                " - it is your home folder, a system folder or a folder that "
+                                "holds one, which could never be uninstalled. Please choose a "
+                                "directory of its own, such as " +
+                                w.home.installFolder + ".\n",
+                            "Tarnwick Setup Error: Error: cannot install into " + twk360 +
+                                "/new - it is the folder Setup installs from, lies inside it or "
+                                "holds it. Please choose another directory.\n",
+                            ::testing::StartsWith("Stopping Setup: ")));
+    EXPECT_TRUE(w.started.empty());
+    EXPECT_FALSE(Exists(twk360 + "/new"));
+    EXPECT_EQ(test::ReadFile(twk360 + "/tourview"), "new program");
+}
+
+TEST(WizardTest, AProgramThatCannotRunSaysWhy) {
+    SetupHome h;
+    MessageBoxRecorder boxes;
+    // Not executable: execv refuses it before looking at what it holds.
+    const std::string program = h.dir.File("tourview");
+    h.dir.Write("tourview", "not a program");
+    ::chmod(program.c_str(), 0644);
+    ExecProgram(program);
+    EXPECT_THAT(boxes.Lines(), ElementsAre("Tarnwick Setup Error: Error: could not run " + program +
+                                           " - Permission denied\n"));
 }
 
 }  // namespace
