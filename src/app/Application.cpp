@@ -443,6 +443,9 @@ bool TourviewApp::StartPanoramaAlone() {
     if (shell_->Settings.ReadStateBit(kPanoramaHintsOff)) panoViewWin_->HelpHintOnClick();
     shell_->NotYetInitialised = false;
     shell_->IntroDone = true;
+    // Alone it fills the screen, and Esc, Q or the menu's Close end the program.
+    panoViewWin_->SetCloseHandler([this] { shell_->Shutdown(); });
+    panoViewWin_->FullScreen1Click();
     stage_->ShowStage();
     panoViewWin_->ShowFirstPanorama(path, true);
     if (!options_.screenshot.isEmpty()) {

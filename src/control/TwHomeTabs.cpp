@@ -268,7 +268,9 @@ void TTwHomeWin::CreateTimeSheet() {
                 code = ScrollCode::Bottom;
                 break;
             case QAbstractSlider::SliderMove:
-                code = ScrollCode::Track;
+                // The thumb held down is a drag; otherwise the move is a wheel step, which
+                // selects as an arrow step does.
+                code = TimeScrollBar->isSliderDown() ? ScrollCode::Track : ScrollCode::LineStep;
                 break;
             default:
                 return;

@@ -6,6 +6,17 @@
 
 namespace tourview {
 
+namespace {
+// Half a column in the spin's exact measure of turning, milliseconds × speed (hundredths
+// of a degree a second) × panorama width: 18000 / width hundredths of a degree.
+constexpr std::int64_t kHalfColumn = 18'000'000;
+// Held-back time beyond this is a stall (a modal box, a busy machine), not jitter: it is
+// not made up.
+constexpr int kStallMs = 250;
+// Frames over the cap one after another that show the cap to be out of date.
+constexpr int kCappedInARow = 4;
+}  // namespace
+
 bool PanoMotion::DrawAndPresent(int size) {
     if (!engine_.PanoRender(size, true)) return false;
     engine_.PanoPresent(size);
@@ -56,10 +67,14 @@ void PanoMotion::SpinLoop() {
     lastFrame = host_.NowMs();
     int best = 1000;
     if (calibrationCount == 0) intervalCap = 1000;
-    bool calibrating = true;
-    // Thousandths of the angle that the last turn could not use; carried so that the spin
-    // rate does not depend on the frame rate.
+    // A calibration finished in an earlier spin holds.
+    bool calibrating = calibrationCount < 20;
+    // The turn is accounted exactly, in milliseconds × speed × panorama width: a half
+    // column is kHalfColumn of them. `carry` is what the frames so far have not turned
+    // (less than half a half column either way); `behind` is time the cap held back.
     std::int64_t carry = 0;
+    int behind = 0;
+    int cappedInARow = 0;
 
     while (spinning) {
         const bool stepMode = engine_.StepMode;
@@ -74,39 +89,73 @@ void PanoMotion::SpinLoop() {
             }
             if (!spinning) break;
         }
+        // The time this frame turns: its interval, but no more than the cap, so that a
+        // hiccup does not make the view jump; what the cap holds back is turned by the
+        // frames that follow, each again no further than the cap allows beyond its own
+        // interval, so the turn still lasts the time its speed says.
+        int turnMs = dt;
+        int held = behind;
         bool capped = false;
-        if (calibrating) {
-            if (calibrationCount > 2 && dt > 4 && dt < best) {
-                best = dt;
-                // Never below the time of one half column: a cap that cannot turn the
-                // view would stop the spin.
-                intervalCap = std::max(best + best / 8, HalfColumnMs() + 1);
-            }
-            if (calibrationCount >= 20) calibrating = false;
-        } else if (jitterLimiting) {
+        if (!calibrating && jitterLimiting) {
             const int cap = stepMode ? 2000 : intervalCap;
             if (dt > cap) {
-                dt = cap;
+                held += dt - cap;
+                turnMs = cap;
                 capped = true;
-                ++jitterCount;
+            } else {
+                const int pay = std::min(held, cap);
+                turnMs += pay;
+                held -= pay;
             }
+            // A stall (a modal box, a machine that stopped) is not made up.
+            if (held > kStallMs) held = 0;
         }
 
-        const std::int64_t milli = static_cast<std::int64_t>(dt) * spinSpeed + carry;
-        const int angle = static_cast<int>(milli / 1000);
+        const std::int64_t owed =
+            carry + static_cast<std::int64_t>(turnMs) * spinSpeed * std::max(engine_.panoWidth, 1);
+        // The nearest whole number of half columns, asked as an angle PanoTurn rounds back
+        // to it; the turn is then charged by how far the heading really moved.
+        const std::int64_t halves =
+            (owed + (owed >= 0 ? kHalfColumn / 2 : -kHalfColumn / 2)) / kHalfColumn;
         const int before = engine_.Heading;
-        const int unused = engine_.PanoTurn(angle, true);
+        if (halves != 0 && engine_.panoWidth > 0) {
+            const std::int64_t w = engine_.panoWidth;
+            const std::int64_t angle = halves * 18000;
+            engine_.PanoTurn(static_cast<int>((angle + (angle >= 0 ? w / 2 : -w / 2)) / w), true);
+        }
         bool drawn = false;
         if (engine_.Heading != before) {
             const int size = stepMode ? FullSize : SpinSize;
             drawn = DrawAndPresent(size);
             if (drawn) {
-                // Frames are timed from start to start, so drawing time counts; the angle
-                // the turn could not use is carried, so the spin rate does not depend on
-                // the frame rate. A capped hiccup is dropped.
+                // Frames are timed from start to start, so drawing time counts.
+                const int turnSixteenths = 16 * engine_.panoWidth;
+                int moved = (engine_.Heading - before) % turnSixteenths;
+                if (moved > turnSixteenths / 2) moved -= turnSixteenths;
+                if (moved < -turnSixteenths / 2) moved += turnSixteenths;
+                carry = owed - static_cast<std::int64_t>(moved / 8) * kHalfColumn;
+                behind = held;
+                if (capped) {
+                    ++jitterCount;
+                    // Frames that keep coming later than the cap are no hiccups: the
+                    // machine draws slower than when the cap was measured.
+                    if (++cappedInARow == kCappedInARow && !stepMode) {
+                        intervalCap = std::max(intervalCap, dt + dt / 8);
+                        cappedInARow = 0;
+                    }
+                } else {
+                    cappedInARow = 0;
+                }
+                if (calibrating) {
+                    // The shortest interval between frames sets the cap; never below the
+                    // time of one half column, or a cap could stop the spin.
+                    if (calibrationCount > 2 && dt > 4 && dt < best) {
+                        best = dt;
+                        intervalCap = std::max(best + best / 8, HalfColumnMs() + 1);
+                    }
+                    if (++calibrationCount >= 20) calibrating = false;
+                }
                 lastFrame = now;
-                carry = capped ? 0 : static_cast<std::int64_t>(unused) * 1000 + milli % 1000;
-                if (calibrating) ++calibrationCount;
                 if (++frameCounter == 256) {
                     char caption[32];
                     std::snprintf(caption, sizeof caption, "Jitter = %d", jitterCount);
@@ -126,11 +175,13 @@ void PanoMotion::SpinLoop() {
             intervalCap = 1000;
             calibrating = true;
             lastFrame = host_.NowMs();
+            behind = 0;
         }
         if (resync_) {
             resync_ = false;
             lastFrame = host_.NowMs();
             carry = 0;
+            behind = 0;
         }
 
         if (oneTurn && turnArmed_) {

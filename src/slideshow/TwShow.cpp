@@ -150,7 +150,7 @@ QToolButton* GlyphButton(QWidget* parent, const QPixmap& glyph, const char* hint
 class ViewerAdapter : public ShowViewer {
   public:
     explicit ViewerAdapter(TPanoViewWin* viewer) : v_(viewer) {}
-    void TurnPanoramaOnce(const std::string& path, int view, int speed, QObject* notify) override {
+    int TurnPanoramaOnce(const std::string& path, int view, int speed, QObject* notify) override {
         PanoEngine& engine = Pano();
         if (engine.engineStarted) {
             v_->ResetPanoView(false);
@@ -158,13 +158,13 @@ class ViewerAdapter : public ShowViewer {
             v_->show();
             v_->RaiseViewerWindows();
             v_->SetAutoSpin(false);
-            v_->StartOneTurnSpin(true, speed, notify, PM_TURNDONE);
-        } else {
-            // The viewer starts the turn once the engine is up.
-            v_->RaiseViewerWindows();
-            v_->StartOneTurnSpin(false, speed, notify, PM_TURNDONE);
-            v_->ShowFirstPanorama(path, false);
+            return v_->StartOneTurnSpin(true, speed, notify, PM_TURNDONE);
         }
+        // The viewer starts the turn once the engine is up.
+        v_->RaiseViewerWindows();
+        const int turn = v_->StartOneTurnSpin(false, speed, notify, PM_TURNDONE);
+        v_->ShowFirstPanorama(path, false);
+        return turn;
     }
     void HideViewer() override { v_->hide(); }
     bool ViewerVisible() const override { return v_->isVisible(); }
@@ -409,6 +409,7 @@ void TTwShowWin::FormShow() {
     spinSpeed = o.spinSpeed;
     userMusic = o.userMusic;
     if (st.currentPlace < 0 || st.currentPlace >= table.PlaceCount) st.currentPlace = 0;
+    awaitedTurn = 0;
 
     map_->EnableMapInput(false);
     if (viewer_ != nullptr) {
@@ -443,6 +444,7 @@ void TTwShowWin::FormShow() {
 void TTwShowWin::FormHide() {
     st.stopping = true;
     SlideshowVisible = false;
+    awaitedTurn = 0;
     for (QTimer* timer : {&MusicRepTimer, &FirstPicTimer, &NextPicTimer, &BackToMapTimer,
                           &NewMapPlaceTimer, &ExplodeTimer})
         timer->stop();
@@ -558,9 +560,11 @@ void TTwShowWin::NextPicTimerTimer() {
     ShowViewAndPlan(false);
 }
 
-void TTwShowWin::PanoramaTurnDone() {
-    // A turn that ends after the show was left belongs to nobody now.
-    if (!isVisible()) return;
+void TTwShowWin::PanoramaTurnDone(int turn) {
+    // Only the turn of the panorama on show moves the show on: one that ends after the show
+    // was left or restarted (Exit, then Cancel) belongs to nobody now.
+    if (!isVisible() || turn == 0 || turn != awaitedTurn) return;
+    awaitedTurn = 0;
     const PlaceTable& table = ThePlaceTable();
     const bool nextPanorama = st.nextView != -1 && table.IsPanoramaView(st.nextView);
     if ((st.stopping || !nextPanorama) && viewer_ != nullptr) viewer_->HideViewer();
@@ -610,12 +614,14 @@ void TTwShowWin::DisplayView(int view) {
         PortPicture->hide();
         LanPicture->hide();
         if (viewer_ != nullptr) {
-            viewer_->TurnPanoramaOnce(DataFilePath(PicturePath(view)), view, spinSpeed, this);
+            awaitedTurn =
+                viewer_->TurnPanoramaOnce(DataFilePath(PicturePath(view)), view, spinSpeed, this);
         } else {
             // No viewer to turn it: the panorama's place in the show lasts one image time.
-            QTimer::singleShot(imageTime, this, [this] {
-                QCoreApplication::postEvent(this,
-                                            new QEvent(static_cast<QEvent::Type>(PM_TURNDONE)));
+            // Numbered below 0, never a viewer's number.
+            const int turn = awaitedTurn = -++ownTurns_;
+            QTimer::singleShot(imageTime, this, [this, turn] {
+                QCoreApplication::postEvent(this, new TurnDoneEvent(PM_TURNDONE, turn));
             });
         }
         return;
@@ -897,7 +903,7 @@ void TTwShowWin::contextMenuEvent(QContextMenuEvent* e) {
 
 bool TTwShowWin::event(QEvent* e) {
     if (static_cast<int>(e->type()) == PM_TURNDONE) {
-        PanoramaTurnDone();
+        PanoramaTurnDone(TurnDoneEvent::TurnOf(e));
         return true;
     }
     return QWidget::event(e);

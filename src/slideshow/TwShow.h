@@ -32,9 +32,9 @@ class ShowViewer {
   public:
     virtual ~ShowViewer() = default;
     // Shows the panorama (starting the engine if need be) and turns it once at `speed`;
-    // PM_TURNDONE is posted to `notify` when the turn is complete.
-    virtual void TurnPanoramaOnce(const std::string& path, int view, int speed,
-                                  QObject* notify) = 0;
+    // PM_TURNDONE (a TurnDoneEvent with the number returned here) is posted to `notify`
+    // when the turn is complete.
+    virtual int TurnPanoramaOnce(const std::string& path, int view, int speed, QObject* notify) = 0;
     virtual void HideViewer() = 0;
     virtual bool ViewerVisible() const = 0;
     virtual void ViewerKey(int key) = 0;
@@ -97,7 +97,9 @@ class TTwShowWin : public Form<QWidget> {
     void BackToMapTimerTimer();
     void NewMapPlaceTimerTimer();
     void ExplodeTimerTimer();
-    void PanoramaTurnDone();
+    // `turn`: the number of the turn that ended; only the one the show waits for counts.
+    void PanoramaTurnDone(int turn);
+    int awaitedTurn = 0;  // the panorama turn on show, 0 when none
     void ShowViewAndPlan(bool hideMap);
     void DisplayView(int view);
     void ShowViewTitle(int view);
@@ -189,6 +191,7 @@ class TTwShowWin : public Form<QWidget> {
     ShowViewer* viewer_ = nullptr;
     std::unique_ptr<ShowViewer> viewerAdapter_;
     std::unique_ptr<PanoExploreLink> keyLink_;
+    int ownTurns_ = 0;  // panoramas timed here for want of a viewer
 };
 
 }  // namespace tourview

@@ -1,5 +1,6 @@
 // The Search, Timeline, Tour and Slideshow tabs of the control screen.
 #include <QMenu>
+#include <QWheelEvent>
 
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "ControlFixture.h"
 #include "Texts.h"
+#include "TimelineSteps.h"
 
 namespace tourview {
 namespace {
@@ -139,6 +141,41 @@ TEST_F(ControlTabs, DraggingSelectsOnceOnReleaseAndArrowStepsOnceAfterTheLast) {
     EXPECT_EQ(FoundSetId(), before + 3);
     QTest::keyClick(bar, Qt::Key_Return);
     EXPECT_EQ(FoundSetId(), before + 4);
+}
+
+TEST_F(ControlTabs, AWheelStepOnTheBarSelectsAsAnArrowStepDoes) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ShowTab(TTwHomeWin::kTimeTab);
+    QScrollBar* bar = home->TimeScrollBar;
+    const int before = FoundSetId();
+    auto wheel = [bar](int notches) {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent event(at, bar->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &event);
+    };
+
+    // A few steps of the wheel: the dates follow at once, the selection after the
+    // selection timer.
+    for (int i = 0; i < 4; ++i)
+        wheel(-1);
+    const int position = bar->value();
+    ASSERT_NE(position, 1800);
+    const TimelineSpan span = TimelineSpanOfStep(TimelineStep(position), ThePlaceTable().NowYear);
+    EXPECT_EQ(home->DateFrom->text().toStdString(), DateFromText(span.from));
+    EXPECT_EQ(home->DateTo->text().toStdString(), DateToText(span.to, ThePlaceTable().NowYear));
+    EXPECT_NE(home->DateFrom->text(), "1902");
+    EXPECT_EQ(FoundSetId(), before);
+    EXPECT_TRUE(home->SearchTimer.isActive());
+    EXPECT_EQ(home->SearchTimer.interval(), 1000);
+    home->SearchTimerTimer();
+    EXPECT_EQ(FoundSetId(), before + 1);
+    EXPECT_EQ(home->timelineGeneration, FoundSetId());
+    EXPECT_EQ(home->timeStep, TimelineStep(position));
+    // The strip follows the bar once its throttle has run.
+    home->ScrollBlockTimerTimer();
+    QScrollBar* strip = home->TimeScrollBox->horizontalScrollBar();
+    EXPECT_EQ(strip->value(), std::min(position, strip->maximum()));
 }
 
 // ---- Tour ----

@@ -18,9 +18,9 @@ rc=$?
 check "screenshot run exits 0 (got $rc)" test $rc -eq 0
 check "screenshot written" test -s "$work/shot.png"
 check "no boxes on a good panorama" test ! -s "$work/err1"
-# 1024 x 768 gives the windowed viewer 984 x 656; depth 24 counts as 32.
-check "quality record stored for the windowed size" \
-  grep -Eq '^"32984656"="[0-9]+fps,[0-7]/[2-5][SV]"$' "$TOURVIEW_USER_HIVE"
+# Alone the viewer fills the 1024 x 768 screen; depth 24 counts as 32.
+check "quality record stored for the full-screen size" \
+  grep -Eq '^"321024768"="[0-9]+fps,[0-7]/[2-5][SV]"$' "$TOURVIEW_USER_HIVE"
 
 # While it runs the frames change: it spins.
 "$tourview" --panorama "$work/pano/P001.JPG" --screen 1024x768 2> "$work/err2" &
@@ -32,7 +32,25 @@ import -window root "$work/b.png"
 check "still running" kill -0 $viewer
 differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' -f1)
 check "frames differ while spinning ($differing pixels)" test "${differing%.*}" -gt 10000
-kill $viewer; wait $viewer 2>/dev/null
+# The 1024 x 768 stage is centred on the 1280 x 1024 screen: its far corner shows the
+# panorama, not the stage's ground.
+corner() { convert "$work/$1.png" -crop 60x60+1092+836 +repage -format "%[fx:standard_deviation]" info:; }
+check "the viewer fills the screen (corner deviation $(corner b))" \
+  awk "BEGIN { exit !($(corner b) > 0.01) }"
+# Esc leaves full screen, and a second Esc ends the program.
+xdotool mousemove 640 512 key Escape
+sleep 2
+import -window root "$work/c.png"
+check "Esc leaves full screen (corner deviation $(corner c))" \
+  awk "BEGIN { exit !($(corner c) < 0.01) }"
+check "and keeps running" kill -0 $viewer
+xdotool key Escape
+for _ in $(seq 20); do kill -0 $viewer 2>/dev/null || break; sleep 0.5; done
+check "a second Esc ends it" bash -c "! kill -0 $viewer 2>/dev/null"
+wait $viewer
+rc=$?
+check "with exit code 0 (got $rc)" test $rc -eq 0
+kill $viewer 2>/dev/null; wait $viewer 2>/dev/null
 
 # A plain JPEG with --plain.
 timeout 60 "$tourview" --panorama "$work/pano/plain.jpg" --plain --screen 1024x768 \

@@ -2,7 +2,8 @@
 # End-to-end slideshow: the real program on the britain data under an X server. From the
 # control screen the user starts "Beautiful Britain" by clicking the map; the show must
 # mark the place on the map with its heading, zoom out of the dot, turn the place's
-# panorama, show stills with their captions, and hand over to the explore screen on Esc.
+# panorama, show stills with their captions, and hand over to the explore screen on Esc,
+# during the panorama as during a still.
 # usage: slideshow.sh TOURVIEW TOURTOOL BRITAIN_SOURCES CACHE_DIR
 # With KEEP_E2E=DIR set, the screen shots are copied there at the end.
 set -uo pipefail
@@ -86,6 +87,19 @@ for _ in $(seq 20); do
 done
 check "the panorama turns ($turned pixels changed)" test $turning = 1
 check "under its caption ($(whites turn2 band) white pixels)" test "$(whites turn2 band)" -gt 600
+# Esc while the panorama turns (the viewer has the keys) stops the show: the explore
+# screen arrives at the place with the map over the picture area, not the panorama in
+# full screen.
+xdotool key Escape
+sleep 1.5
+shot pano-esc
+picture pano-esc
+crop pano-esc 768 0 32 600 strip
+crop turn2 768 0 32 600 strip
+check "Esc during the panorama leaves the show ($(differ_crop turn2 pano-esc strip) pixels of the side strip changed)" \
+  test "$(differ_crop turn2 pano-esc strip)" -gt 2000
+check "for the map at the place ($(differ_crop map pano-esc pic) pixels differ from the show's map)" \
+  test "$(differ_crop map pano-esc pic)" -lt 100000
 stop
 
 # Run 2: stills only, then Esc to explore the place.

@@ -87,6 +87,74 @@ TEST_F(MotionTest, AutoSpinTurnsAFullCircleInAbout42Seconds) {
     }
 }
 
+// A one-turn spin lasts the time its speed says (36000 / speed seconds) at every speed the
+// slideshow's seconds per panorama give (12..120), however the frames come: passes of the
+// message loop alone, presents held to a 60 Hz refresh, now and then a late frame, or
+// draws whose time wanders from 10 to 40 ms.
+TEST_F(MotionTest, AOneTurnSpinLastsTheTimeItsSpeedSays) {
+    enum Frames { Passes, Refresh, LateFrames, Wandering };
+    const struct {
+        const char* name;
+        Frames frames;
+    } patterns[] = {{"1 ms passes", Passes},
+                    {"60 Hz presents", Refresh},
+                    {"late frames", LateFrames},
+                    {"draws of 10 to 40 ms", Wandering}};
+    for (int width : {768, 3880}) {
+        FakePicture picture{width, 512, [](int x, int y) { return Grey((x + y) & 255); }};
+        ASSERT_TRUE(LoadPicture("/p/P" + std::to_string(width) + ".JPG", picture));
+        engine.PanoResetLimits(true);
+        for (int seconds : {12, 24, 45, 90, 120}) {
+            for (const auto& pattern : patterns) {
+                SCOPED_TRACE(::testing::Message() << "width " << width << ", " << seconds
+                                                  << " s a panorama, " << pattern.name);
+                const int speed = 38000 / seconds;
+                host.passMs = 1;
+                std::uint32_t seed = 12345;
+                auto random = [&seed](int n) {
+                    seed = seed * 1103515245u + 12345u;
+                    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+                };
+                auto nextRefresh = [](std::uint32_t t) {
+                    return static_cast<std::uint32_t>((std::uint64_t{t} * 60 / 1000 + 1) * 1000 /
+                                                      60);
+                };
+                int last = engine.Heading;
+                host.onPass = [&] {
+                    const bool drew = engine.Heading != last;
+                    last = engine.Heading;
+                    if (!drew) return;
+                    switch (pattern.frames) {
+                        case Passes:
+                            break;
+                        case Refresh:
+                            host.clock = nextRefresh(host.clock + 3 + random(10));
+                            break;
+                        case LateFrames:
+                            host.clock = nextRefresh(host.clock + 3 + random(4) +
+                                                     (random(10) == 0 ? 17 : 0));
+                            break;
+                        case Wandering:
+                            host.clock += static_cast<std::uint32_t>(10 + random(31));
+                            break;
+                    }
+                };
+                engine.PanoCentreHeading();
+                motion.calibrationCount = 0;
+                motion.oneTurn = true;
+                motion.spinning = true;
+                motion.spinSpeed = speed;
+                const std::uint32_t begin = host.clock;
+                motion.SpinLoop();
+                const double took = (host.clock - begin) / 1000.0;
+                const double expected = 36000.0 / speed;
+                EXPECT_NEAR(took, expected, expected * 0.02);
+                EXPECT_FALSE(motion.oneTurn);
+            }
+        }
+    }
+}
+
 TEST_F(MotionTest, CalibrationCapsAHiccupAndCountsJitter) {
     host.passMs = 10;
     int frames = 0;

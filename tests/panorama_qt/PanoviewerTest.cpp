@@ -29,6 +29,18 @@ struct RecordingExplore : PanoExploreLink {
     void ShowAutoSpin(bool) override { ++autoSpinReports; }
 };
 
+// The slideshow's side: the keys the viewer passes to it, and whether it is up.
+struct RecordingShow : PanoExploreLink, AppWindow {
+    std::vector<int> keys;
+    bool visible = true;
+    void KeyDown(QKeyEvent* e) override { keys.push_back(e->key()); }
+    void ShowWindow() override { visible = true; }
+    void HideWindow() override { visible = false; }
+    void SetWindowEnabled(bool) override {}
+    bool IsWindowVisible() const override { return visible; }
+    void BringToFront() override {}
+};
+
 struct ViewerTest : ::testing::Test {
     test::TempDir dir;
     test::FakeSystemFacts facts;
@@ -145,7 +157,9 @@ TEST_F(ViewerTest, MenuHasEveryItemWithItsCaptionShortcutAndVisibility) {
                  {"", "", "", false},
                  {"LoadJPEG2", "Load JPEG...", "", false},
                  {"SystemTest2", "System Test", "", false},
-                 {"ToggleMemoryType2", "Toggle Memory Type", "", false}};
+                 {"ToggleMemoryType2", "Toggle Memory Type", "", false},
+                 {"", "", "", false},  // the viewer alone adds "Close"
+                 {"CloseViewer", "&Close", "Ctrl+Q", false}};
     const QList<QAction*> actions = viewer->PopupMenu1->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items)));
     for (int i = 0; i < actions.size(); ++i) {
@@ -340,6 +354,69 @@ TEST_F(ViewerTest, TheWindowHintFollowsTheHintsSwitch) {
     EXPECT_FALSE(QToolTip::isVisible());
     QTest::qWait(700);  // past the hint delay
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// Over a running show the viewer keeps none of its own keys: Esc and Home are the show's
+// (which hands F1 and F2 back to the viewer's key handler).
+TEST_F(ViewerTest, OverARunningShowEveryKeyGoesToTheShow) {
+    StartStriped();
+    RecordingShow show;
+    viewer->SetShowLink(&show);
+    shell->Windows.Set(WindowId::ShowWin, &show);
+    viewer->setFocus();
+    const int fov = engine.FieldOfView;
+    const int heading = engine.Heading;
+    // F3 last: taken by the viewer it would start a spin that runs the later keys.
+    const std::vector<int> keys = {Qt::Key_Escape, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up,
+                                   Qt::Key_A,      Qt::Key_Z,    Qt::Key_H,    Qt::Key_F2,
+                                   Qt::Key_F1,     Qt::Key_F3};
+    for (int key : keys)
+        QTest::keyClick(viewer.get(), static_cast<Qt::Key>(key));
+    EXPECT_EQ(show.keys, keys);
+    EXPECT_FALSE(viewer->ViewFullScreen->isChecked());
+    EXPECT_EQ(viewer->size(), QSize(984, 656));
+    EXPECT_EQ(engine.FieldOfView, fov);
+    EXPECT_TRUE(viewer->HelpHintOn->isChecked());
+    EXPECT_FALSE(viewer->AutoSpin->isChecked());
+    EXPECT_FALSE(viewer->Motion().KeyOrDragRunning());
+    EXPECT_EQ(engine.Heading, heading);
+
+    // With the show gone the viewer's keys are its own again.
+    show.visible = false;
+    QTest::keyClick(viewer.get(), Qt::Key_Escape);
+    EXPECT_TRUE(viewer->ViewFullScreen->isChecked());
+    EXPECT_EQ(show.keys.size(), keys.size());
+    shell->Windows.Set(WindowId::ShowWin, nullptr);
+    viewer->SetShowLink(nullptr);
+}
+
+// The viewer alone: a "Close" item, Q and Ctrl+Q close it; Esc first leaves full screen.
+TEST_F(ViewerTest, AloneEscLeavesFullScreenThenCloses) {
+    EXPECT_FALSE(viewer->CloseViewer->isVisible());  // not in the program's own viewer
+    int closes = 0;
+    viewer->SetCloseHandler([&] { ++closes; });
+    EXPECT_TRUE(viewer->CloseViewer->isVisible());
+    EXPECT_EQ(viewer->CloseViewer->text(), "&Close");
+    StartStriped();
+    viewer->setFocus();
+    viewer->FullScreen1Click();
+    ASSERT_TRUE(viewer->ViewFullScreen->isChecked());
+
+    QTest::keyClick(viewer.get(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->ViewFullScreen->isChecked());
+    EXPECT_EQ(closes, 0);
+    QTest::keyClick(viewer.get(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    QTest::keyClick(viewer.get(), Qt::Key_Q);
+    EXPECT_EQ(closes, 2);
+    QTest::keyClick(viewer.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(closes, 3);
+    viewer->CloseViewer->trigger();
+    EXPECT_EQ(closes, 4);
+    // Other keys keep their meaning.
+    QTest::keyClick(viewer.get(), Qt::Key_F2);
+    EXPECT_TRUE(viewer->ViewFullScreen->isChecked());
+    EXPECT_EQ(closes, 4);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "JpegFixtures.h"
 #include "MusicPlayer.h"
 #include "PanoMotion.h"
+#include "Panoviewer.h"
 #include "Pictures.h"
 #include "PlaceTableWriter.h"
 #include "Registry.h"
@@ -67,9 +68,11 @@ struct RecordingViewer : ShowViewer {
     bool visible = false;
     int hides = 0;
 
-    void TurnPanoramaOnce(const std::string&, int view, int, QObject*) override {
+    // Turns are numbered from 1 in the order they start.
+    int TurnPanoramaOnce(const std::string&, int view, int, QObject*) override {
         turned.push_back(view);
         visible = true;
+        return static_cast<int>(turned.size());
     }
     void HideViewer() override {
         ++hides;
@@ -265,9 +268,10 @@ struct ShowFixture : ::testing::Test {
         ASSERT_TRUE(WaitIdle());
         show->NextPicTimerTimer();
     }
-    // The viewer's message at the end of a panorama's turn.
-    void TurnDone() {
-        QEvent done(static_cast<QEvent::Type>(PM_TURNDONE));
+    // The viewer's message at the end of a panorama's turn: the last one started, unless
+    // another is named.
+    void TurnDone(int turn = -1) {
+        TurnDoneEvent done(PM_TURNDONE, turn == -1 ? static_cast<int>(viewer.turned.size()) : turn);
         QCoreApplication::sendEvent(show.get(), &done);
     }
 };

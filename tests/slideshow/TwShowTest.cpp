@@ -402,6 +402,54 @@ TEST_F(CoastShow, ExitCancelledRestartsWithAMapPhaseAtTheCurrentPlace) {
     EXPECT_EQ(show->FirstPicTimer.interval(), 6000);
 }
 
+TEST_F(ShowWithCaptions, ExitCancelledDuringATurnIgnoresThatTurnsLateEnd) {
+    const int a = AddPlace("Ashford", 1700, 3900,
+                           {Panorama("All round the quay.", kCoast), Still("The quay.", kCoast)});
+    const int b = AddPlace("Beer", 1800, 4000, {Panorama("The beach.", kCoast)});
+    writer.SetCoastOrder({a, b});
+    exitDialog.answer = MsgResult::Cancel;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    shell->Windows.Set(WindowId::ExitInfoDlg, &exitDialog);
+    const int ashford = Place("Ashford");
+    ASSERT_NO_FATAL_FAILURE(Start(kShowRoundCoast, ashford));
+    ASSERT_NO_FATAL_FAILURE(RunZoom());
+    ASSERT_EQ(viewer.turned, std::vector<int>{FirstView(ashford)});
+    const int oldTurn = 1;
+
+    // Exit, then Cancel while the panorama turns: a fresh map phase at Ashford.
+    show->SpeedButton1->click();
+    ASSERT_TRUE(show->isVisible());
+    EXPECT_FALSE(viewer.visible);
+    EXPECT_TRUE(map.visible);
+    EXPECT_EQ(st.nextView, FirstView(ashford));
+    EXPECT_TRUE(show->FirstPicTimer.isActive());
+
+    // The old turn ends afterwards: nothing moves on.
+    TurnDone(oldTurn);
+    EXPECT_EQ(st.currentPlace, ashford);
+    EXPECT_EQ(st.nextView, FirstView(ashford));
+    EXPECT_EQ(st.shownView, FirstView(ashford));
+    EXPECT_TRUE(map.visible);
+    EXPECT_TRUE(show->FirstPicTimer.isActive());
+    EXPECT_FALSE(show->NextPicTimer.isActive() || show->BackToMapTimer.isActive() ||
+                 show->NewMapPlaceTimer.isActive());
+    EXPECT_EQ(viewer.turned.size(), 1u);
+    EXPECT_EQ(CapText(), "Ashford, Devon, England");
+
+    // The panorama turns again; a late end of the old turn does not cut it short, its own
+    // end brings the still.
+    ASSERT_NO_FATAL_FAILURE(RunZoom());
+    ASSERT_EQ(viewer.turned, (std::vector<int>{FirstView(ashford), FirstView(ashford)}));
+    TurnDone(oldTurn);
+    EXPECT_TRUE(viewer.visible);
+    EXPECT_EQ(st.shownView, FirstView(ashford));
+    ASSERT_TRUE(WaitIdle());
+    TurnDone();
+    EXPECT_FALSE(viewer.visible);
+    EXPECT_EQ(st.shownView, FirstView(ashford) + 1);
+    EXPECT_TRUE(show->BackToMapTimer.isActive());
+}
+
 // Esc and Home leave the show even while a panorama is up; F1 and F2 then go to the viewer.
 struct ShowKeys : CoastShow, ::testing::WithParamInterface<int> {};
 

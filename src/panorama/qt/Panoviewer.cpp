@@ -277,6 +277,12 @@ void TPanoViewWin::BuildMenu() {
                             &TPanoViewWin::ToggleMemoryType1Click);
     for (QAction* hidden : {LoadJPEG2, SystemTest2, ToggleMemoryType2})
         hidden->setEnabled(false);
+    closeSeparator_ = PopupMenu1->addSeparator();
+    closeSeparator_->setVisible(false);
+    CloseViewer = add("CloseViewer", "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), false, nullptr);
+    QObject::connect(CloseViewer, &QAction::triggered, this, [this] {
+        if (close_) close_();
+    });
     QObject::connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
 }
 
@@ -300,6 +306,11 @@ void TPanoViewWin::SleepMs(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 void TPanoViewWin::PostMessage(int message) {
+    // The spin loop posts its turn-done as it ends: the turn is the one it was running.
+    if (message == PM_TURNDONE) {
+        QCoreApplication::postEvent(this, new TurnDoneEvent(message, turnCount_));
+        return;
+    }
     QCoreApplication::postEvent(this, new QEvent(MessageType(message)));
 }
 void TPanoViewWin::SetCaption(const std::string& text) {
@@ -339,8 +350,8 @@ bool TPanoViewWin::event(QEvent* e) {
                 break;
             case PM_TURNDONE:
                 if (notifyWindow_ != nullptr && notifyMessage_ != 0) {
-                    QCoreApplication::postEvent(notifyWindow_,
-                                                new QEvent(MessageType(notifyMessage_)));
+                    QCoreApplication::postEvent(
+                        notifyWindow_, new TurnDoneEvent(notifyMessage_, TurnDoneEvent::TurnOf(e)));
                 }
                 break;
         }
@@ -403,8 +414,8 @@ void TPanoViewWin::ResetPanoView(bool leaveFullScreen) {
     explore_->ShowZoomLimitState(engine_.ZoomLimitState());
 }
 
-void TPanoViewWin::StartOneTurnSpin(bool post, int speed, QObject* notifyWindow,
-                                    int notifyMessage) {
+int TPanoViewWin::StartOneTurnSpin(bool post, int speed, QObject* notifyWindow, int notifyMessage) {
+    ++turnCount_;
     motion_.oneTurn = true;
     motion_.spinning = true;
     motion_.spinSpeed = speed;
@@ -414,6 +425,7 @@ void TPanoViewWin::StartOneTurnSpin(bool post, int speed, QObject* notifyWindow,
     explore_->ShowAutoSpin(true);
     engine_.PanoCentreHeading();
     if (post) PostMessage(PM_SPIN);
+    return turnCount_;
 }
 
 void TPanoViewWin::StopAutoSpin() {
@@ -448,11 +460,25 @@ bool TPanoViewWin::EnableViewer(bool state) {
     return previous;
 }
 
+void TPanoViewWin::SetCloseHandler(std::function<void()> close) {
+    close_ = std::move(close);
+    CloseViewer->setVisible(static_cast<bool>(close_));
+    closeSeparator_->setVisible(static_cast<bool>(close_));
+}
+
 void TPanoViewWin::HandlePanoramaKey(int key) {
     if (initialising || !Started() || handlingKey_ || closed_) return;
     handlingKey_ = true;
     switch (key) {
         case Qt::Key_Escape:
+            // Alone, Esc backs out as an image viewer does: out of full screen, then away.
+            if (close_ && !ViewFullScreen->isChecked()) {
+                handlingKey_ = false;
+                close_();
+                return;
+            }
+            FullScreen1Click();
+            break;
         case Qt::Key_F2:
             FullScreen1Click();
             break;
@@ -516,16 +542,25 @@ bool TPanoViewWin::ShowVisible() const {
 
 void TPanoViewWin::keyPressEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keysDown_.insert(e->key());
-    PanoExploreLink* passTo = ShowVisible() ? show_ : explore_;
+    if (close_ && e->key() == Qt::Key_Q && !(e->modifiers() & ~Qt::ControlModifier)) {
+        close_();
+        return;
+    }
+    if (ShowVisible()) {
+        // Over a running show every key is the show's: Esc and Home leave it, and it hands
+        // F1 and F2 back to HandlePanoramaKey.
+        if (!e->isAutoRepeat()) show_->KeyDown(e);
+        return;
+    }
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-        passTo->KeyDown(e);
+        explore_->KeyDown(e);
         return;
     }
     if (ViewerKey(e->key())) {
         if (!e->isAutoRepeat() || e->key() == Qt::Key_A || e->key() == Qt::Key_Z)
             HandlePanoramaKey(e->key());
     } else {
-        passTo->KeyDown(e);
+        explore_->KeyDown(e);
     }
 }
 

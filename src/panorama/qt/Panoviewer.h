@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +52,18 @@ class QtPanoQualityServices : public PanoQualityServices {
     bool vector_;
 };
 
+// PM_TURNDONE, and the notify message it is passed on as: which one-turn spin ended, by
+// the number StartOneTurnSpin gave it (0 for none), so that a late one can be told apart.
+class TurnDoneEvent : public QEvent {
+  public:
+    TurnDoneEvent(int message, int turn) : QEvent(static_cast<QEvent::Type>(message)), turn(turn) {}
+    static int TurnOf(const QEvent* event) {
+        const auto* done = dynamic_cast<const TurnDoneEvent*>(event);
+        return done != nullptr ? done->turn : 0;
+    }
+    const int turn;
+};
+
 class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
   public:
     // `screen` is the stage's size, the viewer's "screen".
@@ -63,7 +77,8 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     // ---- operations for the explore screen and the slideshow ----
     void ShowFirstPanorama(const std::string& path, bool spin);
     void ResetPanoView(bool leaveFullScreen);
-    void StartOneTurnSpin(bool post, int speed, QObject* notifyWindow, int notifyMessage);
+    // Returns the turn's number, which its notify message carries (TurnDoneEvent).
+    int StartOneTurnSpin(bool post, int speed, QObject* notifyWindow, int notifyMessage);
     void StopAutoSpin();
     void SetAutoSpin(bool wanted);
     void RaiseViewerWindows();
@@ -79,6 +94,9 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     void RestoreActivate() override { motion_.lastFrame = NowMs(); }
     // Shutdown's close of the viewer.
     void ClosePanoramaViewer();
+    // The viewer alone (an author's check of one file) can be left: a "Close" item, Q and
+    // Ctrl+Q, and Esc once it is out of full screen run `close`.
+    void SetCloseHandler(std::function<void()> close);
 
     // ---- menu commands ----
     void FullScreen1Click();
@@ -114,6 +132,7 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     QAction* LoadJPEG2 = nullptr;
     QAction* SystemTest2 = nullptr;
     QAction* ToggleMemoryType2 = nullptr;
+    QAction* CloseViewer = nullptr;  // only with a close handler
     QTimer InitTimer;
     QTimer HideHintTimer;
     bool initialising = false;
@@ -192,7 +211,10 @@ class TPanoViewWin : public Form<QWidget>, public PanoMotionHost {
     bool inResize_ = false;
     QObject* notifyWindow_ = nullptr;
     int notifyMessage_ = 0;
+    int turnCount_ = 0;  // one-turn spins started
     QRect windowedGeometry_;
+    std::function<void()> close_;
+    QAction* closeSeparator_ = nullptr;
 };
 
 }  // namespace tourview
