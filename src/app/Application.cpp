@@ -76,7 +76,9 @@ std::optional<AppOptions> ParseCommandLine(const QStringList& arguments, QString
     }
     if (parser.isSet("help")) {
         answered = true;
-        error = parser.helpText();
+        // Asked before the application object exists, the parser does not know our name.
+        error = parser.helpText().replace("<executable_name>",
+                                          QFileInfo(arguments.value(0, "tourview")).fileName());
         return std::nullopt;
     }
     if (parser.isSet("version")) {

@@ -26,9 +26,9 @@ QString TextForPlaceCount(const QString& text, int placeCount) {
     QStringList kept;
     for (const QString& line : text.split('\n')) {
         if (line.startsWith(one)) {
-            if (placeCount == 1) kept << line.mid(one.size());
+            if (placeCount <= 1) kept << line.mid(one.size());
         } else if (line.startsWith(many)) {
-            if (placeCount != 1) kept << line.mid(many.size()).arg(placeCount);
+            if (placeCount > 1) kept << line.mid(many.size()).arg(placeCount);
         } else {
             kept << line;
         }

@@ -18,8 +18,8 @@ namespace tourview {
 QString InfoText(const QString& name);
 
 // A product text for a table of `placeCount` places: a line that begins "[one place] " is
-// kept for a table of one place, one that begins "[many places] " for any other, with %1
-// standing for the number; the marks are dropped and unmarked lines stay as they are.
+// kept for a table of one place (or none yet), one that begins "[many places] " for more,
+// with %1 standing for the number; the marks are dropped, unmarked lines stay as they are.
 QString TextForPlaceCount(const QString& text, int placeCount);
 
 // The address as a link shows it: without its scheme.

@@ -188,7 +188,7 @@ TEST_F(DataFolders, VerifyRejectsDamagedCopies) {
         ScrambleBytes("P0ZZ.JPG", bytes);             // scrambled for a name it does not have
         WriteFileAtomically(moved, bytes);
     });
-    EXPECT_EQ(problem, moved + ": not a 768 x 512 JPEG scrambled under this name");
+    EXPECT_EQ(problem, moved + ": not a 400 x 600 JPEG scrambled under this name");  // a portrait
 }
 
 TEST_F(DataFolders, MissingPictureIsReportedAsMissing) {

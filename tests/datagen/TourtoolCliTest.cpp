@@ -13,17 +13,17 @@
 namespace tourview {
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     std::string out, err;
 };
 
 // Runs tourtool with `arguments` in `folder`, its two outputs kept in files there.
-Run Tourtool(const std::string& folder, const std::string& arguments) {
+ToolRun Tourtool(const std::string& folder, const std::string& arguments) {
     const std::string command =
         "cd '" + folder + "' && '" TOURTOOL "' " + arguments + " > .out 2> .err";
     const int status = std::system(command.c_str());
-    Run r;
+    ToolRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     auto slurp = [&](const char* name) {
         std::string s;
@@ -50,12 +50,12 @@ TEST(TourtoolCli, EverySubcommandAnswersHelpAndRefusesUnknownOptions) {
         for (const char* help : {"--help", "-h"}) {
             // Alone, and where a file or folder name would be.
             for (const std::string& args : {std::string(help), std::string("somewhere ") + help}) {
-                const Run r = Tourtool(dir.Path(), std::string(sub) + " " + args);
+                const ToolRun r = Tourtool(dir.Path(), std::string(sub) + " " + args);
                 EXPECT_EQ(r.exitCode, 0) << args;
                 EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
             }
         }
-        const Run bad = Tourtool(dir.Path(), std::string(sub) + " a b --bogus");
+        const ToolRun bad = Tourtool(dir.Path(), std::string(sub) + " a b --bogus");
         EXPECT_EQ(bad.exitCode, 2);
         EXPECT_NE(bad.err.find("unknown option '--bogus'"), std::string::npos) << bad.err;
         EXPECT_NE(bad.err.find(usage), std::string::npos) << bad.err;
@@ -66,9 +66,9 @@ TEST(TourtoolCli, EverySubcommandAnswersHelpAndRefusesUnknownOptions) {
 
 TEST(TourtoolCli, NegativeValuesAreNotTakenForOptions) {
     test::TempDir dir;
-    const Run r = Tourtool(dir.Path(),
-                           "render-view missing.jpg out.png --size 64x32 --heading -30 "
-                           "--tilt -5 --fov 60 --quality 0 --depth 24");
+    const ToolRun r = Tourtool(dir.Path(),
+                               "render-view missing.jpg out.png --size 64x32 --heading -30 "
+                               "--tilt -5 --fov 60 --quality 0 --depth 24");
     EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
     EXPECT_NE(r.exitCode, 0);  // the panorama is missing
 }

@@ -1,6 +1,8 @@
 // tourview's command line: the options, and its own path as the one argument Setup gives.
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "Application.h"
@@ -50,7 +52,7 @@ TEST(AppOptionsTest, HelpVersionAndBadOptionsAreAnsweredWithoutRunning) {
         {{"tourview", "--help"}, 0, "--panorama <FILE>"},
         {{"tourview", "-h"}, 0, "--screenshot <FILE>"},
         {{"tourview", "--version"}, 0, "2.0"},
-        {{"tourview", "--data", "/d", "--bogus"}, 2, "--bogus"},
+        {{"tourview", "--data", "/d", "--bogus"}, 2, "Unknown option 'bogus'"},
         {{"tourview", "--screen", "12"}, 2, "--screen wants WxH"},
         {{"tourview", "--plain"}, 2, "--plain goes with --panorama"},
     };

@@ -110,7 +110,7 @@ TEST_F(BandedPrint, APdfReplacesTheChosenFileWholeAndKeepsItsMode) {
     PrintTo(pdf, QPageLayout::Portrait);
     ASSERT_EQ(PrintPicturePage(printer, "Whole", source), 0);
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(PdfPages(pdf, 20).size(), 1u);
+    EXPECT_EQ(test::PdfPages(pdf, 20).size(), 1u);
     // Only the print itself is left in the folder.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("prints"))) {

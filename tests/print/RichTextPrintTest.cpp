@@ -266,7 +266,7 @@ TEST_F(HelpPrint, PrintsTheWholeGuideWithItsTitleLinesCentredAndHeadingsKeptOffT
         QStringList words;
         for (const PdfLine& line : printed.lines)
             words += Words(line.text);
-        EXPECT_EQ(words, Words(InfoText("help.txt")));
+        EXPECT_EQ(words, Words(TextForPlaceCount(InfoText("help.txt"), 1)));
 
         // The title and the line under it: two lines, centred on the page.
         const PdfLine& title = printed.lines[0];
