@@ -42,8 +42,18 @@ bool IsPlainFileOrAbsent(const std::string& path) {
     return S_ISREG(st.st_mode);
 }
 
+// The file a chosen name stands for: a link chosen as the destination keeps pointing at the
+// file it named, which is the one replaced.
+std::string RealTarget(const std::string& destination) {
+    char* real = ::realpath(destination.c_str(), nullptr);
+    const std::string target = real != nullptr ? real : destination;
+    std::free(real);
+    return target;
+}
+
 // An empty file of our own for the PDF; its name, or empty with errno set.
-std::string MakeStagingFile(const std::string& destination) {
+std::string MakeStagingFile(const std::string& chosen) {
+    const std::string destination = RealTarget(chosen);
     std::string pattern;
     if (IsPlainFileOrAbsent(destination)) {
         const std::size_t slash = destination.rfind('/');
@@ -103,7 +113,8 @@ bool PdfComplete(const std::string& pdf) {
 
 // Puts the finished staging file under the destination's name: checked, flushed and renamed
 // for a plain file, copied into anything else. 0, or the error.
-int CommitPdf(const std::string& staging, const std::string& destination) {
+int CommitPdf(const std::string& staging, const std::string& chosen) {
+    const std::string destination = RealTarget(chosen);
     const int fd = ::open(staging.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return LastError();
     std::string pdf;
@@ -124,13 +135,10 @@ int CommitPdf(const std::string& staging, const std::string& destination) {
         const int error = ok ? 0 : LastError();
         if (::close(fd) != 0 && ok) return LastError();
         if (!ok) return error;
-        // A link chosen as the destination keeps pointing at the file it named.
-        char* real = ::realpath(destination.c_str(), nullptr);
-        const std::string target = real != nullptr ? real : destination;
-        std::free(real);
-        if (::rename(staging.c_str(), target.c_str()) != 0) return LastError();
-        const std::size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        if (::rename(staging.c_str(), destination.c_str()) != 0) return LastError();
+        const std::size_t slash = destination.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : destination.substr(0, slash + 1);
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
@@ -140,8 +148,9 @@ int CommitPdf(const std::string& staging, const std::string& destination) {
         }
         return 0;
     }
+    const int failed = ok ? 0 : LastError();
     ::close(fd);
-    if (!ok) return LastError();
+    if (failed != 0) return failed;
     const int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) return LastError();
     errno = 0;

@@ -121,6 +121,15 @@ TEST_F(BandedPrint, APdfReplacesTheChosenFileWholeAndKeepsItsMode) {
     struct stat st {};
     ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A link chosen as the destination still points at its file, which gets the print.
+    std::filesystem::create_directory(dir.File("elsewhere"));
+    dir.Write("elsewhere/real.pdf", "an older print");
+    std::filesystem::create_symlink(dir.File("elsewhere/real.pdf"), dir.File("prints/link.pdf"));
+    PrintTo(dir.File("prints/link.pdf"), QPageLayout::Portrait);
+    ASSERT_EQ(PrintPicturePage(printer, "Linked", source), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("prints/link.pdf")));
+    EXPECT_EQ(test::PdfPages(dir.File("elsewhere/real.pdf"), 20).size(), 1u);
 }
 
 }  // namespace
