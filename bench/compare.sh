@@ -4,7 +4,7 @@
 #
 #   bench/compare.sh [BUILD_DIR] [FILTER]
 #
-# BUILD_DIR defaults to build/release; FILTER (a regular expression) is passed to each
+# BUILD_DIR defaults to build/bench (which scripts/bench builds); FILTER (a regular expression) is passed to each
 # program as --benchmark_filter. BENCH_MIN_TIME (seconds, 0.2) is each run's length;
 # BENCH_REPETITIONS=N (1) runs every benchmark N times and compares the medians, which a
 # virtual machine whose speed wanders from second to second needs for steady ratios.
@@ -22,12 +22,12 @@
 # threads, whose time the calling thread's CPU time misses) are compared on wall time.
 set -eu
 
-build=${1:-build/release}
+build=${1:-build/bench}
 filter=${2:-}
 min_time=${BENCH_MIN_TIME:-0.2}
 repetitions=${BENCH_REPETITIONS:-1}
 dir="$build/bench"
-[ -d "$dir" ] || { echo "compare.sh: no $dir (build with -DTOURVIEW_BUILD_BENCH=ON)" >&2; exit 2; }
+[ -d "$dir" ] || { echo "compare.sh: no $dir (scripts/bench builds the benchmarks in build/bench)" >&2; exit 2; }
 
 status=0
 for prog in "$dir"/*; do

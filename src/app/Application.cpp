@@ -18,6 +18,7 @@
 #include "Files.h"
 #include "Hints.h"
 #include "KeyStream.h"
+#include "MessageBoxes.h"
 #include "PanoProgram.h"
 #include "Panorama.h"
 #include "Panoviewer.h"
@@ -42,11 +43,17 @@
 
 namespace tourview {
 
-std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
-                                          const QString& programPath) {
+namespace {
+
+// The parse behind both entry points; `answered` says that `error` holds the help or the
+// version rather than a fault.
+std::optional<AppOptions> ParseCommandLine(const QStringList& arguments, QString& error,
+                                           const QString& programPath, bool& answered) {
+    answered = false;
     QCommandLineParser parser;
     parser.setApplicationDescription(texts::kApplicationTitle);
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption data("data", "Read the data files from DIR instead of the program's folder.",
                             "DIR");
     QCommandLineOption screen("screen", "Run in a window of WxH pixels that counts as the screen.",
@@ -68,7 +75,15 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         return std::nullopt;
     }
     if (parser.isSet("help")) {
-        error = parser.helpText();
+        answered = true;
+        // Asked before the application object exists, the parser does not know our name.
+        error = parser.helpText().replace("<executable_name>",
+                                          QFileInfo(arguments.value(0, "tourview")).fileName());
+        return std::nullopt;
+    }
+    if (parser.isSet("version")) {
+        answered = true;
+        error = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
         return std::nullopt;
     }
     // Setup starts the program with its own path as the one argument.
@@ -101,6 +116,56 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         options.plain = parser.isSet(plain);
     }
     return options;
+}
+
+}  // namespace
+
+std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
+                                          const QString& programPath) {
+    bool answered = false;
+    return ParseCommandLine(arguments, error, programPath, answered);
+}
+
+QStringList WithoutQtOptions(const QStringList& arguments) {
+    // The options QApplication takes for itself (and removes before the program sees them).
+    static const QStringList withValue = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+        "style",       "stylesheet",         "title",         "name",    "fontengine"};
+    static const QStringList alone = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    // Ours that take a value: the value stays whatever it looks like.
+    static const QStringList ownWithValue = {"data", "screen", "screenshot", "panorama"};
+    QStringList out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (i == 0 || !a.startsWith('-') || a == "-" || a == "--") {
+            out << a;
+            continue;
+        }
+        QString name = a.mid(a.startsWith("--") ? 2 : 1);
+        const bool joined = name.contains('=');
+        name = name.section('=', 0, 0);
+        if (a.startsWith("--") && ownWithValue.contains(name)) {
+            out << a;
+            if (!joined && i + 1 < arguments.size()) out << arguments[++i];
+            continue;
+        }
+        if (name.startsWith("qmljsdebugger") || alone.contains(name)) continue;
+        if (withValue.contains(name)) {
+            if (!joined) ++i;
+            continue;
+        }
+        out << a;
+    }
+    return out;
+}
+
+std::optional<CommandLineAnswer> AnswerCommandLine(const QStringList& arguments,
+                                                   const QString& programPath) {
+    QString text;
+    bool answered = false;
+    if (ParseCommandLine(arguments, text, programPath, answered)) return std::nullopt;
+    return CommandLineAnswer{answered ? 0 : 2, text};
 }
 
 QImage GrabOwnWindows(QWidget& stage) {
@@ -432,6 +497,16 @@ bool TourviewApp::StartPanoramaAlone() {
     if (shell_->Quitting) return false;
     const std::string path = options_.panorama.toStdString();
     if (options_.plain) {
+        // An author's own picture: say what is wrong with it rather than the guide's box,
+        // which speaks of the installed data and offers to retry.
+        const std::string problem = PlainPanoramaProblem(path);
+        if (!problem.empty()) {
+            ShowMessageBox(path + ": " + problem, texts::kErrorCaption, MsgButtons::Ok,
+                           MsgIcon::Error);
+            shell_->ExitCode = 1;
+            shell_->Shutdown();
+            return false;
+        }
         // Read as it is, not unscrambled; a camera's whole sphere becomes the strip the
         // engine spins.
         plainSource_ = std::make_unique<PlainPanoSource>();
@@ -454,6 +529,14 @@ bool TourviewApp::StartPanoramaAlone() {
         screenshotTimer_.start();
     }
     return true;
+}
+
+int TourviewApp::ExitCode() const {
+    // An author's check of a panorama that ended before its picture was saved failed.
+    if (shell_->ExitCode == 0 && !options_.panorama.isEmpty() && !options_.screenshot.isEmpty() &&
+        !screenshotTaken_)
+        return 1;
+    return shell_->ExitCode;
 }
 
 void TourviewApp::PollForScreenshot() {

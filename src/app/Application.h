@@ -53,6 +53,19 @@ struct AppOptions {
 std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString& error,
                                           const QString& programPath = {});
 
+// QApplication's own options (-platform NAME, -style=NAME, -reverse ...) taken out, so that
+// the rest can be checked before the application object exists.
+QStringList WithoutQtOptions(const QStringList& arguments);
+
+// A command line answered without running the program: --help and --version (exit code 0,
+// the text for standard output) and a bad command line (2, the text for standard error).
+struct CommandLineAnswer {
+    int exitCode = 0;
+    QString text;
+};
+std::optional<CommandLineAnswer> AnswerCommandLine(const QStringList& arguments,
+                                                   const QString& programPath);
+
 // A picture of the program's own windows as they draw themselves: the stage, with our other
 // visible top-level windows over it at their places. The screen itself may hold nothing
 // (XWayland) or refuse to be read (Wayland).
@@ -71,7 +84,7 @@ class TourviewApp {
     // Creates the windows in order and schedules the start window's showing. Returns
     // false when start-up already ended (a fatal check); ExitCode() then tells how.
     bool Start();
-    int ExitCode() const { return shell_->ExitCode; }
+    int ExitCode() const;
 
     AppShell& Shell() { return *shell_; }
     Stage* GetStage() const { return stage_.get(); }

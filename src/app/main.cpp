@@ -1,5 +1,6 @@
 // tourview: the panorama guide's viewer.
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
@@ -11,8 +12,21 @@
 #include "Texts.h"
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName("tourview");
+    QCoreApplication::setApplicationVersion(TOURVIEW_VERSION);
+    // Help, version and a bad command line need no window system, so they are answered
+    // before the application object connects to one (there may be no display at all).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto answer =
+            tourview::AnswerCommandLine(tourview::WithoutQtOptions(arguments),
+                                        QFileInfo("/proc/self/exe").canonicalFilePath())) {
+        std::fprintf(answer->exitCode == 0 ? stdout : stderr, "%s\n", qPrintable(answer->text));
+        return answer->exitCode;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName("tourview");
     QApplication::setApplicationDisplayName(tourview::texts::kApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -21,7 +35,7 @@ int main(int argc, char* argv[]) {
                                              QApplication::applicationFilePath());
     if (!options) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return error.startsWith("Usage:") ? 0 : 2;
+        return 2;
     }
 
     tourview::InstallQtPlatformServices();

@@ -20,6 +20,22 @@ QString InfoText(const QString& name) {
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+QString TextForPlaceCount(const QString& text, int placeCount) {
+    static const QString one = "[one place] ";
+    static const QString many = "[many places] ";
+    QStringList kept;
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith(one)) {
+            if (placeCount <= 1) kept << line.mid(one.size());
+        } else if (line.startsWith(many)) {
+            if (placeCount > 1) kept << line.mid(many.size()).arg(placeCount);
+        } else {
+            kept << line;
+        }
+    }
+    return kept.join('\n');
+}
+
 QString LinkCaption(const std::string& address) {
     QString text = QString::fromStdString(address);
     if (const qsizetype at = text.indexOf("://"); at >= 0) text = text.mid(at + 3);

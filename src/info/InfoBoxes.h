@@ -17,6 +17,11 @@ namespace tourview {
 // A product text by its file name ("credits.txt"), empty if it is not built in.
 QString InfoText(const QString& name);
 
+// A product text for a table of `placeCount` places: a line that begins "[one place] " is
+// kept for a table of one place (or none yet), one that begins "[many places] " for more,
+// with %1 standing for the number; the marks are dropped, unmarked lines stay as they are.
+QString TextForPlaceCount(const QString& text, int placeCount);
+
 // The address as a link shows it: without its scheme.
 QString LinkCaption(const std::string& address);
 

@@ -16,7 +16,6 @@ namespace tourview {
 
 namespace {
 
-constexpr int kGrowPeriodMs = 18;
 constexpr int kStepPixels = 2;
 
 const char kLine1[] = "Tarnwick Software Ltd presents...";
@@ -147,7 +146,7 @@ void TTwAnimWin::StartGrow(QRect logo) {
     grow.Start(logo, screen_);
     setEnabled(true);
     show();
-    if (!IntroOver()) StartTicker(kGrowPeriodMs, [this] { GrowStep(); });
+    if (!IntroOver()) StartTicker(GrowFrame::kPeriodMs, [this] { GrowStep(); });
 }
 
 void TTwAnimWin::GrowStep() {

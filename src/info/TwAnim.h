@@ -18,6 +18,9 @@ namespace tourview {
 // The frame's growth from the logo's rectangle to the screen's, in whole steps.
 struct GrowFrame {
     static constexpr int kSteps = 80;
+    // Milliseconds between steps.
+    static constexpr int kPeriodMs = 18;
+
     QRect frame;  // the area painted so far
     int leftMargin = 0;
     int topMargin = 0;
@@ -54,6 +57,9 @@ class TitleLine : public QWidget {
 
 class TTwAnimWin : public Form<QWidget> {
   public:
+    // The title starts this long after the logo, while the tune still plays.
+    static constexpr int kStartAfterMs = 12000;
+
     // `origin`: the screen's top-left corner on the desktop (the stage's, with --screen).
     TTwAnimWin(QPoint origin, QSize screen);
 

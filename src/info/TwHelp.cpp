@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "Datatables.h"
 #include "InfoBoxes.h"
 #include "Printing.h"
 #include "RichTextPrint.h"
@@ -112,7 +113,8 @@ TTwHelpWin::TTwHelpWin(QPoint origin) : Form<QWidget>(nullptr) {
     text.setColor(QPalette::Text, Qt::white);
     text.setColor(QPalette::Base, kDarkBlue);
     HelpText->setPalette(text);
-    HelpText->setPlainText(InfoText("help.txt"));
+    // The guide says what the data folder holds: one place, or how many.
+    HelpText->setPlainText(TextForPlaceCount(InfoText("help.txt"), ThePlaceTable().PlaceCount));
     FormatGuide();
 
     NoHelpBox->setChecked(Shell().Settings.ReadStateBit(kNoHelpAtStartup));

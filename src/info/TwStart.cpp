@@ -58,7 +58,7 @@ void TTwStartWin::FormShow() {
         JingleEndTimer.start(kJingleLengthMs);  // its error has been shown; the intro goes on
     }
     if (shell.Quitting) return;
-    StartAnimTimer.start(12000);
+    StartAnimTimer.start(TTwAnimWin::kStartAfterMs);
     InitTimer.start(100);
     SetApplicationHints(false);
 }

@@ -1,12 +1,16 @@
 #include "PlainPanoSource.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "Files.h"
+#include "PanoPixels.h"
 
 namespace tourview {
 
@@ -130,6 +134,85 @@ bool PlainPanoSource::End(bool allRowsRead) {
 void PlainPanoSource::Close() {
     bytes_.clear();
     open_ = false;
+}
+
+namespace {
+
+struct CheckErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf recover;
+    char message[JMSG_LENGTH_MAX];
+    bool endedEarly = false;
+};
+
+[[noreturn]] void CheckErrorExit(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<CheckErrors*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->message);
+    std::longjmp(e->recover, 1);
+}
+
+// The decoder carries on over missing data with grey rows and only warns; that warning is
+// the sign of a file cut short.
+void CheckMessage(j_common_ptr cinfo, int level) {
+    auto* e = reinterpret_cast<CheckErrors*>(cinfo->err);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) e->endedEarly = true;
+}
+
+std::string Size(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+std::string PlainPanoramaProblem(const std::string& path) {
+    std::string bytes;
+    errno = 0;
+    switch (ReadWholeFile(path, bytes)) {
+        case FileRead::Ok:
+            break;
+        case FileRead::Missing:
+            return "no such file";
+        case FileRead::Unreadable:
+            return std::string("cannot be read (") + std::strerror(errno != 0 ? errno : EIO) + ")";
+    }
+    int width = 0, height = 0;
+    if (!JpegPictureSize(bytes, width, height)) return "not a JPEG picture";
+    switch (PanoramaFormOf(width, height)) {
+        case PanoramaForm::Equirectangular:
+            break;
+        case PanoramaForm::Strip:
+            if (width > PanoBuffer::kMaxWidth || height > PanoBuffer::kMaxHeight)
+                return Size(width, height) + " is larger than the viewer takes (a strip at most " +
+                       Size(PanoBuffer::kMaxWidth, PanoBuffer::kMaxHeight) + ")";
+            break;
+        case PanoramaForm::Unsuitable:
+            return Size(width, height) +
+                   " is neither a 2:1 360-degree picture nor a strip at least 2.5 times as wide "
+                   "as high";
+    }
+    jpeg_decompress_struct cinfo{};
+    CheckErrors errors{};
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = CheckErrorExit;
+    errors.base.emit_message = CheckMessage;
+    if (setjmp(errors.recover) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return std::string("damaged JPEG data (") + errors.message + ")";
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(cinfo.output_width) * 3);
+    while (cinfo.output_scanline < cinfo.output_height && !errors.endedEarly) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    if (errors.endedEarly) return "cut short: the file ends before the picture does";
+    return {};
 }
 
 }  // namespace tourview

@@ -40,4 +40,9 @@ class PlainPanoSource : public PanoRowSource {
     int nextRow_ = 0;
 };
 
+// What keeps the ordinary JPEG at `path` from being shown as a panorama, in an author's
+// words (missing, not a JPEG, the wrong shape, too large, damaged or cut short); empty when
+// it can be shown. Decodes the whole picture.
+std::string PlainPanoramaProblem(const std::string& path);
+
 }  // namespace tourview

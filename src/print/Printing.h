@@ -58,7 +58,10 @@ void ShowNoBitmapsBox();
 void ShowPrintErrorBox(int code);
 
 // One print job: begun by the constructor with the busy cursor up, ended by End (or the
-// destructor). Errors are the system's code (errno) or -1 where it gives none.
+// destructor). Errors are the system's code (errno) or -1 where it gives none. A job printed
+// to a PDF file is written beside it first and moved into place only when the whole file
+// was written and flushed, so that a failed write is reported and never leaves a broken
+// file under the chosen name.
 class PrintJob {
   public:
     // copies 0: as many as the print dialog set.
@@ -80,6 +83,8 @@ class PrintJob {
     QPrinter& printer_;
     QPainter painter_;
     bool ended_ = false;
+    QString destination_;  // the PDF file chosen; empty when printing to a printer
+    QString staging_;      // where the PDF is written meanwhile
 };
 
 // A job of one page: `source` in bands over the largest part of the page of its shape,

@@ -188,17 +188,16 @@ TEST_F(DataFolders, VerifyRejectsDamagedCopies) {
         ScrambleBytes("P0ZZ.JPG", bytes);             // scrambled for a name it does not have
         WriteFileAtomically(moved, bytes);
     });
-    EXPECT_EQ(problem,
-              moved + ": File not read - replace Tarnwick Britain DVD/CD and retry (error code 2)");
+    EXPECT_EQ(problem, moved + ": not a 400 x 600 JPEG scrambled under this name");  // a portrait
 }
 
-TEST_F(DataFolders, MissingPictureIsReportedAsTheProgramWould) {
+TEST_F(DataFolders, MissingPictureIsReportedAsMissing) {
     std::string gone;
     const std::string problem = VerifyDamaged([&](const std::string& d) {
         gone = FirstStill(d);
         fs::remove(gone);
     });
-    EXPECT_EQ(problem, gone + ": File not found - insert Tarnwick Britain DVD/CD and retry");
+    EXPECT_EQ(problem, gone + ": missing");
 }
 
 TEST_F(DataFolders, FaultySourcesStopTheBuildAndLeaveTheTargetAlone) {
@@ -224,6 +223,10 @@ TEST_F(DataFolders, FaultySourcesStopTheBuildAndLeaveTheTargetAlone) {
         "{\"scene\": \"street\", \"year\": 1774, \"tours\": [], \"caption\": \"A square\"}\n");
     EXPECT_FALSE(BuildDataFolder({src, out, dir_->File("no-common"), "-", 1}, report, error));
     EXPECT_EQ(error.rfind(dir_->File("no-common") + "/map/", 0), 0u) << error;
+    EXPECT_EQ(Slurp(out + "/BTab.dat"), "old");
+    // Without --common, and no common folder beside the source: the message says what to pass.
+    EXPECT_FALSE(BuildDataFolder({src, out, "", "-", 1}, report, error));
+    EXPECT_NE(error.find("pass --common DIR"), std::string::npos) << error;
     EXPECT_EQ(Slurp(out + "/BTab.dat"), "old");
     EXPECT_FALSE(fs::exists(out + ".building"));
 }

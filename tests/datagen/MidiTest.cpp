@@ -7,13 +7,13 @@
 namespace tourview::datagen {
 namespace {
 
-TEST(Tunes, SignatureTuneLastsAboutTwentySeconds) {
+TEST(Tunes, SignatureTuneLastsAboutTwentyNineSeconds) {
     MidiSummary m;
     std::string error;
     ASSERT_TRUE(ParseMidi(ComposeSignatureTune(), m, error)) << error;
     EXPECT_EQ(m.format, 1);
-    EXPECT_GT(m.seconds, 18.0);  // longer than the 12 s of the animated title
-    EXPECT_LT(m.seconds, 26.0);
+    EXPECT_GT(m.seconds, 28.0);  // the whole animated title, then a rest
+    EXPECT_LT(m.seconds, 30.5);
     EXPECT_GE(m.tempoChanges, 1);
     EXPECT_GE(m.programChanges, 4);
     EXPECT_GT(m.notes, 50);

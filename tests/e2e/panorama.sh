@@ -86,16 +86,23 @@ rc=$?
 check "missing file does not crash (got $rc)" test $rc -lt 128
 check "missing file message" grep -q "Cannot open file .*none.JPG" "$work/err4"
 
-# With --plain, a file that is no JPEG and a photo that is no panorama get the engine's
-# not-read box, not a crash.
+# With --plain (an author's own picture), a file that is no JPEG, a photo that is no
+# panorama and a panorama cut short are named with what is wrong, and the run fails (with
+# --screenshot, no picture is written).
 printf 'not a picture at all' > "$work/broken.jpg"
 "$make_pano" "$work/photo" 800x600 > /dev/null || { echo "cannot make the photo"; exit 1; }
-for bad in "$work/broken.jpg" "$work/photo/plain.jpg"; do
-  TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$bad" --plain \
-    --screen 1024x768 2> "$work/err7" < /dev/null
+head -c $(($(stat -c %s "$work/pano/plain.jpg") / 2)) "$work/pano/plain.jpg" > "$work/cut.jpg"
+for bad in "broken.jpg:not a JPEG picture" "photo/plain.jpg:800 x 600 is neither a 2:1" \
+           "cut.jpg:cut short"; do
+  file=$work/${bad%%:*}
+  rm -f "$work/bad.png"
+  TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$file" --plain \
+    --screen 1024x768 --screenshot "$work/bad.png" 2> "$work/err7" < /dev/null
   rc=$?
-  check "$(basename "$bad") with --plain does not crash (got $rc)" test $rc -lt 128
-  check "$(basename "$bad") with --plain: not-read message" grep -q "File .*$(basename "$bad") not read" "$work/err7"
+  check "${bad%%:*} with --plain fails (got $rc)" test $rc -eq 1
+  check "${bad%%:*} with --plain: says what is wrong" grep -qF "$file: ${bad#*:}" "$work/err7"
+  check "${bad%%:*} with --plain: no DVD" bash -c "! grep -q DVD '$work/err7'"
+  check "${bad%%:*} with --plain: no picture" test ! -e "$work/bad.png"
 done
 
 timeout 10 "$tourview" --plain 2> /dev/null

@@ -112,4 +112,19 @@ timeout 10 "$tourview" --screen 12 2> "$work/err5"
 rc=$?
 check "bad option is refused (got $rc)" test $rc -eq 2
 
+# Help, version and a bad option are answered without a display.
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "$tourview" "$@"; }
+nodisplay --help > "$work/help" 2> "$work/help-err"
+rc=$?
+check "--help without a display (got $rc)" test $rc -eq 0
+check "--help lists the options" grep -q -- '--panorama <FILE>' "$work/help"
+nodisplay --version > "$work/version" 2> /dev/null
+rc=$?
+check "--version without a display (got $rc)" test $rc -eq 0
+check "--version says the version" grep -qx 'tourview 2.0' "$work/version"
+nodisplay --bogus 2> "$work/bogus"
+rc=$?
+check "bad option without a display (got $rc)" test $rc -eq 2
+check "bad option named" grep -q -- 'bogus' "$work/bogus"
+
 e2e_report "startup e2e"

@@ -3,6 +3,11 @@
 #include <QPrinter>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "PdfPages.h"
 #include "Printing.h"
@@ -75,6 +80,56 @@ TEST_F(BandedPrint, AJobThatCannotStartShowsItsErrorCode) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Printing stopped with error code " + std::to_string(error));
     EXPECT_EQ(boxes.boxes[0].caption, "Rondavue Demo Error");
+}
+
+TEST_F(BandedPrint, APdfThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
+    const std::string tmp = dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    QImage source(400, 300, QImage::Format_RGB888);
+    source.fill(Qt::black);
+    // The device takes no byte: every write fails with "no space left".
+    PrintTo("/dev/full", QPageLayout::Portrait);
+    const int error = PrintPicturePage(printer, "Full", source);
+    EXPECT_EQ(error, ENOSPC);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Printing stopped with error code " + std::to_string(ENOSPC));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    // The printer still names the file the user chose.
+    EXPECT_EQ(printer.outputFileName(), "/dev/full");
+    ::unsetenv("TMPDIR");
+}
+
+TEST_F(BandedPrint, APdfReplacesTheChosenFileWholeAndKeepsItsMode) {
+    const std::string pdf = dir.File("prints/out.pdf");
+    std::filesystem::create_directory(dir.File("prints"));
+    dir.Write("prints/out.pdf", "an older print");
+    ::chmod(pdf.c_str(), 0640);
+    QImage source(400, 300, QImage::Format_RGB888);
+    source.fill(Qt::blue);
+    PrintTo(pdf, QPageLayout::Portrait);
+    ASSERT_EQ(PrintPicturePage(printer, "Whole", source), 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(test::PdfPages(pdf, 20).size(), 1u);
+    // Only the print itself is left in the folder.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("prints"))) {
+        EXPECT_EQ(entry.path().filename(), "out.pdf");
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A link chosen as the destination still points at its file, which gets the print.
+    std::filesystem::create_directory(dir.File("elsewhere"));
+    dir.Write("elsewhere/real.pdf", "an older print");
+    std::filesystem::create_symlink(dir.File("elsewhere/real.pdf"), dir.File("prints/link.pdf"));
+    PrintTo(dir.File("prints/link.pdf"), QPageLayout::Portrait);
+    ASSERT_EQ(PrintPicturePage(printer, "Linked", source), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("prints/link.pdf")));
+    EXPECT_EQ(test::PdfPages(dir.File("elsewhere/real.pdf"), 20).size(), 1u);
 }
 
 }  // namespace

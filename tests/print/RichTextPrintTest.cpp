@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -264,7 +266,7 @@ TEST_F(HelpPrint, PrintsTheWholeGuideWithItsTitleLinesCentredAndHeadingsKeptOffT
         QStringList words;
         for (const PdfLine& line : printed.lines)
             words += Words(line.text);
-        EXPECT_EQ(words, Words(InfoText("help.txt")));
+        EXPECT_EQ(words, Words(TextForPlaceCount(InfoText("help.txt"), 1)));
 
         // The title and the line under it: two lines, centred on the page.
         const PdfLine& title = printed.lines[0];
@@ -339,6 +341,14 @@ TEST_F(HelpPrint, APrinterThatCannotStartTheJobGivesTheErrorBox) {
               0u)
         << boxes.Lines()[0];
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(HelpPrint, AGuideThatCannotBeWrittenGivesTheErrorBox) {
+    pdf = "/dev/full";  // takes no byte
+    ClickPrint();
+    ASSERT_EQ(boxes.Lines().size(), 1u);
+    EXPECT_EQ(boxes.Lines()[0],
+              "Rondavue Demo Error: Printing stopped with error code " + std::to_string(ENOSPC));
 }
 
 }  // namespace

@@ -158,6 +158,13 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
     if (!ReadSources(options.source, set, error)) return false;
     const std::string common =
         options.common.empty() ? DefaultCommonFolder(options.source) : options.common;
+    if (options.common.empty() && !fs::is_directory(common + "/map")) {
+        // The usual slip with a guide of one's own: its folder has no common sibling.
+        error = common +
+                "/map: no common map sources beside the source folder; pass --common DIR "
+                "(the sample data's are data-src/common)";
+        return false;
+    }
     MapSource map;
     if (!ReadMapSource(common + "/map", map, error)) return false;
 

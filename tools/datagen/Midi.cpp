@@ -276,21 +276,25 @@ std::vector<int> ChordNotes(int tonic, int root, int around) {
 }  // namespace
 
 std::string ComposeSignatureTune() {
-    // A short fanfare in D major: trumpets over strings, horns, tuba and timpani, ending
-    // on a held chord with a roll and a cymbal.
+    // A fanfare in D major: trumpets over strings, horns, tuba and timpani, two phrases and
+    // a closing tag, ending on a held chord with a roll and a cymbal. It lasts long enough
+    // for the whole animated title (12 s, the growing frame and two gliding lines, about
+    // 25 s) to play and rest a few seconds before the intro ends.
     constexpr int kTonic = 62;  // D4
     constexpr int kBar = kPpq * 4;
     constexpr int kE = kPpq / 2;  // an eighth
     Score s(7);
     s.Name(0, "Tarnwick signature tune");
     s.Meta(0, 0, 0x58, {4, 2, 24, 8});
-    s.Tempo(0, 104);
-    Channel(s, 1, 0, "Trumpets", 56, 112, 64);
-    Channel(s, 2, 1, "Strings", 48, 92, 44);
-    Channel(s, 3, 2, "Horns", 60, 90, 84);
-    Channel(s, 4, 3, "Tuba", 58, 96, 64);
-    Channel(s, 5, 4, "Timpani", 47, 100, 64);
-    Channel(s, 6, 9, "Cymbals", 0, 90, 64);
+    s.Tempo(0, 96);
+    // Levels that leave headroom with every General MIDI SoundFont the player may pick: the
+    // full band with the timpani roll and cymbal of the last chord stays below full scale.
+    Channel(s, 1, 0, "Trumpets", 56, 90, 64);
+    Channel(s, 2, 1, "Strings", 48, 74, 44);
+    Channel(s, 3, 2, "Horns", 60, 72, 84);
+    Channel(s, 4, 3, "Tuba", 58, 77, 64);
+    Channel(s, 5, 4, "Timpani", 47, 80, 64);
+    Channel(s, 6, 9, "Cymbals", 0, 72, 64);
     // Melody: scale degrees above the tonic an octave up, lengths in eighths; 99 is a rest.
     const std::vector<std::pair<int, int>> melody = {
         {4, 3}, {4, 1},  {7, 4},                  // sol sol do
@@ -301,28 +305,32 @@ std::string ComposeSignatureTune() {
         {8, 2}, {7, 1},  {6, 1}, {5, 2}, {4, 2},  //
         {3, 2}, {5, 2},  {8, 2}, {6, 2},          //
         {7, 8},                                   //
+        {5, 2}, {4, 2},  {3, 4},                  // the tag: down from the fifth
+        {4, 3}, {6, 1},  {8, 4},                  // and up to the ninth
         {7, 8},                                   // the held last note
     };
-    const std::array<int, 9> chords = {0, 4, 3, 4, 0, 5, 1, 0, 0};  // I V IV V I vi ii I I
+    // I V IV V, I vi ii I, the tag IV V and the held I.
+    constexpr std::array<int, 11> chords = {0, 4, 3, 4, 0, 5, 1, 0, 3, 4, 0};
+    constexpr int kFinal = static_cast<int>(chords.size()) - 1;  // the held chord's bar
     std::uint32_t tick = 0;
     for (const auto& [degree, eighths] : melody) {
         const std::uint32_t len = static_cast<std::uint32_t>(eighths * kE);
         if (degree != 99) {
             const int note = DegreeNote(kTonic + 12, degree);
-            const bool last = tick >= 8u * kBar;
-            s.Note(1, 0, tick, len - (last ? 0 : 30), note, last ? 118 : 104);
+            const bool last = tick >= static_cast<std::uint32_t>(kFinal * kBar);
+            s.Note(1, 0, tick, len - (last ? 0 : 30), note, last ? 108 : 104);
             s.Note(1, 0, tick, len - (last ? 0 : 30), note - 12, 84);
         }
         tick += len;
     }
-    for (int bar = 0; bar < 9; ++bar) {
+    for (int bar = 0; bar <= kFinal; ++bar) {
         const std::uint32_t t0 = static_cast<std::uint32_t>(bar * kBar);
-        const bool last = bar == 8;
+        const bool last = bar == kFinal;
         const auto chord = ChordNotes(kTonic, chords[static_cast<std::size_t>(bar)], kTonic + 4);
         for (int n : chord)
-            s.Note(2, 1, t0, kBar - 10 + (last ? kBar : 0), n, last ? 100 : 78);
+            s.Note(2, 1, t0, kBar - 10 + (last ? kBar : 0), n, last ? 76 : 78);
         for (int n : chord)
-            s.Note(2, 1, t0, kBar - 10 + (last ? kBar : 0), n - 12, last ? 92 : 70);
+            s.Note(2, 1, t0, kBar - 10 + (last ? kBar : 0), n - 12, last ? 68 : 70);
         // Horns: the chord's root and fifth in a marching rhythm.
         for (int beat = 0; beat < (last ? 1 : 4); ++beat) {
             const std::uint32_t len = last ? 2 * kBar : static_cast<std::uint32_t>(kPpq - 40);
@@ -338,18 +346,19 @@ std::string ComposeSignatureTune() {
         if (last) {
             for (int r = 0; r < 24; ++r)
                 s.Note(5, 4, t0 + static_cast<std::uint32_t>(r * kPpq / 6), kPpq / 6, kTonic - 24,
-                       60 + r * 2);
-            s.Note(5, 4, t0 + kBar, kPpq, kTonic - 24, 120);
+                       50 + r * 2);
+            s.Note(5, 4, t0 + kBar, kPpq, kTonic - 24, 108);
         } else {
             s.Note(5, 4, t0, kPpq,
                    (chords[static_cast<std::size_t>(bar)] == 4 ? kTonic - 17 : kTonic - 24), 100);
             s.Note(5, 4, t0 + kPpq * 3 + kE, kE, kTonic - 24, 80);
         }
     }
+    constexpr std::uint32_t kRelease = (kFinal + 1) * kBar;
     s.Note(6, 9, 0, kPpq, 49, 100);             // crash at the start
     s.Note(6, 9, 4 * kBar, kPpq, 49, 90);       // and at the second phrase
-    s.Note(6, 9, 9 * kBar, 2 * kPpq, 49, 118);  // and on the final chord's release
-    s.Note(6, 9, 9 * kBar + kPpq * 2, kPpq, 57, 96);
+    s.Note(6, 9, kRelease, 2 * kPpq, 49, 108);  // and on the final chord's release
+    s.Note(6, 9, kRelease + kPpq * 2, kPpq, 57, 96);
     return s.Encode();
 }
 

@@ -1,5 +1,5 @@
 // Standard MIDI Files: a writer, a reader that checks a file and measures it, and the
-// composer of the two tunes of a data folder: the signature tune "000/J0.dat" (about 20
+// composer of the two tunes of a data folder: the signature tune "000/J0.dat" (about 29
 // seconds) and the slideshow music "000/J1.dat" (about three minutes).
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,7 +20,6 @@
 #include "Midi.h"
 #include "PanoPixels.h"
 #include "Panorama.h"
-#include "PictureTexts.h"
 #include "Pictures.h"
 #include "Texts.h"
 
@@ -159,25 +159,33 @@ bool CheckTable(const PlaceTable& t, std::string& detail) {
     return true;
 }
 
+// What an author needs to hear: what is wrong with the file. (The program's own boxes
+// speak to people using an installed guide.)
+std::string CannotOpen(int error) {
+    return error == ENOENT ? "missing"
+                           : std::string("cannot be opened (") + std::strerror(error) + ")";
+}
+
 bool VerifyPicture(const std::string& folder, const PlaceTable& t, int view, std::string& problem) {
     const std::string relative = t.PictureFileName(view);
     const std::string path = folder + relative;
+    errno = 0;
     FilePtr file(std::fopen(path.c_str(), "rb"));
+    const int openError = errno;
     const ViewRecord& v = t.View(view);
+    if (!file) return Problem(problem, path, CannotOpen(openError));
     if (v.IsPanorama()) {
-        if (!file) return Problem(problem, path, Formatted(kPanoCannotOpen, path));
         JpegReader reader;
         KeyRegister keys;
         keys.Seed(relative);
         if (!reader.Begin(file.get(), keys))
-            return Problem(problem, path, Formatted(kPanoNotReadText, path),
-                           "not a JPEG under this name");
+            return Problem(problem, path, "not a JPEG scrambled under this name");
         // Drawn panoramas have one size; people's own have any the engine takes, less than
         // half a turn high.
         const int w = reader.ImageWidth(), h = reader.ImageHeight();
         if (w > PanoBuffer::kMaxWidth || h > PanoBuffer::kMaxHeight || h < 1 || 2 * h >= w) {
             reader.End(false);
-            return Problem(problem, path, Formatted(kPanoNotReadText, path),
+            return Problem(problem, path,
                            std::to_string(w) + " x " + std::to_string(h) +
                                " is not a panorama the viewer shows");
         }
@@ -185,24 +193,32 @@ bool VerifyPicture(const std::string& folder, const PlaceTable& t, int view, std
         for (int y = 0; y < reader.ImageHeight(); ++y) {
             if (!reader.ReadRow(row.data())) {
                 reader.End(false);
-                return Problem(problem, path, Formatted(kPanoNotReadText, path), "a row failed");
+                return Problem(problem, path, "damaged or cut short",
+                               "row " + std::to_string(y) + " does not decode");
             }
         }
-        if (!reader.End(true))
-            return Problem(problem, path, Formatted(kPanoNotReadText, path), "finishing failed");
+        if (!reader.End(true)) return Problem(problem, path, "damaged or cut short at its end");
         return true;
     }
-    if (!file) return Problem(problem, path, texts::kPictureNotFound);
-    Bitmap bitmap(v.IsPortrait() ? kPortraitWidth : kLandscapeWidth,
-                  v.IsPortrait() ? kPortraitHeight : kLandscapeHeight);
+    const int width = v.IsPortrait() ? kPortraitWidth : kLandscapeWidth;
+    const int height = v.IsPortrait() ? kPortraitHeight : kLandscapeHeight;
+    Bitmap bitmap(width, height);
     JpegReader reader;
     KeyRegister keys;
     keys.Seed(relative);
     const std::atomic<bool> cancel{false};
-    const int code = DecodePictureStream(file.get(), bitmap, cancel, reader, keys);
-    if (code != kPictureOk)
-        return Problem(problem, path, texts::kPictureNotRead, "error code " + std::to_string(code));
-    return true;
+    switch (DecodePictureStream(file.get(), bitmap, cancel, reader, keys)) {
+        case kPictureOk:
+            return true;
+        case kPictureRejected:
+            return Problem(problem, path,
+                           "not a " + std::to_string(width) + " x " + std::to_string(height) +
+                               " JPEG scrambled under this name");
+        case kPictureNotOpened:
+            return Problem(problem, path, CannotOpen(EIO));
+        default:
+            return Problem(problem, path, "damaged or cut short");
+    }
 }
 
 bool ReadMapImage(const std::string& path, std::string_view seed, IndexedImage& image,
