@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "Datatables.h"
 #include "Startup.h"
 
 namespace tourview {
@@ -61,7 +62,9 @@ TUpgradeBox::TUpgradeBox(QWidget* stage) : Form<QDialog>(stage) {
     PaintDarkBlue(this);
     setFont(Sans(12));
 
-    const UpgradeParagraphs text = UpgradeText(InfoText("upgrade.txt"));
+    // The offer says what the data folder holds: one place, or how many.
+    const UpgradeParagraphs text = UpgradeText(
+        TextForPlaceCount(InfoText("upgrade.txt"), ThePlaceTable().PlaceCount));
     Heading = new QLabel("Upgrade to Tarnwick Britain Panoramic Edition", this);
     Heading->setFont(Sans(18, true));
     Heading->setAlignment(Qt::AlignCenter);
