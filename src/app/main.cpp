@@ -12,8 +12,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // No display name: it would be appended to every window's caption.
     QApplication::setApplicationName("tourview");
-    QApplication::setApplicationDisplayName(tourview::texts::kApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
 
     QString error;

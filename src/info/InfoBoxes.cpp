@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include "MessageBoxes.h"
 #include "Stage.h"
+#include "Texts.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegisterInfoTexts() {
@@ -41,6 +43,18 @@ void LinkLabel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QLabel::mousePressEvent(event);
+}
+
+void WebLinkHooks::Follow(const std::string& address,
+                          const std::function<void()>& beforeLeaving) const {
+    if (browserFor && !browserFor(address)) {
+        ShowMessageBox(QString(kNoWebBrowser).arg(QString::fromStdString(address)).toStdString(),
+                       texts::kErrorCaption, MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    if (beforeLeaving) beforeLeaving();
+    if (minimiseApplication) minimiseApplication();
+    if (openWebLink) openWebLink(address, kShowNormal);
 }
 
 void CentreOnStage(QWidget* box) {
