@@ -57,6 +57,11 @@ void WebLinkHooks::Follow(const std::string& address,
     if (openWebLink) openWebLink(address, kShowNormal);
 }
 
+void ClearStaleMinimised(QWidget* box) {
+    if (box->isHidden() && (box->windowState() & Qt::WindowMinimized))
+        box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+}
+
 void CentreOnStage(QWidget* box) {
     QWidget* stage = box->parentWidget();
     if (stage == nullptr) return;

@@ -51,6 +51,11 @@ struct WebLinkHooks {
     void Follow(const std::string& address, const std::function<void()>& beforeLeaving = {}) const;
 };
 
+// Clears a minimised state the box kept from being closed while the window manager had it
+// minimised with the stage (a link followed): shown so, it would come up minimised, an
+// invisible modal box holding the whole program.
+void ClearStaleMinimised(QWidget* box);
+
 // Centres the box on the screen, which is the stage the box stands over.
 void CentreOnStage(QWidget* box);
 

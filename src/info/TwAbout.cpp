@@ -118,6 +118,7 @@ TTwAboutBox::TTwAboutBox(QWidget* stage) : Form<QDialog>(stage) {
 
 MsgResult TTwAboutBox::ShowModal() {
     CentreOnStage(this);
+    ClearStaleMinimised(this);
     return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
 }
 

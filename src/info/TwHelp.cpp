@@ -70,8 +70,7 @@ TTwHelpWin::TTwHelpWin(QPoint origin, QWidget* stage) : Form<QWidget>(stage) {
     // A tool window of the stage: window managers keep it above the stage and give it no
     // minimise or maximise button (some ignore a dialog's wish to go without them).
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();

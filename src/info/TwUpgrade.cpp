@@ -98,6 +98,7 @@ TUpgradeBox::TUpgradeBox(QWidget* stage) : Form<QDialog>(stage) {
 
 MsgResult TUpgradeBox::ShowModal() {
     CentreOnStage(this);
+    ClearStaleMinimised(this);
     return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
 }
 
