@@ -118,6 +118,12 @@ void Stage::ShowPage(QWidget* page) {
     if (!isVisible()) ShowStage();
     raise();
     activateWindow();
+    // Where no window manager keeps them above the stage (bare X), its windows (help,
+    // boxes) come up again over it.
+    for (QObject* child : children()) {
+        auto* window = qobject_cast<QWidget*>(child);
+        if (window != nullptr && window->isWindow() && window->isVisible()) window->raise();
+    }
 }
 
 void Stage::ShowStage() {
