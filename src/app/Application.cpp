@@ -377,7 +377,7 @@ AppWindow* TourviewApp::CreateAppWindow(WindowId id) {
             startWin_->SetAnimWin(animWin_.get());
             return Placed(animWin_.get());
         case WindowId::HelpWin:
-            helpWin_ = std::make_unique<TTwHelpWin>(WindowOrigin());
+            helpWin_ = std::make_unique<TTwHelpWin>(WindowOrigin(), stage_.get());
             WireHelp();
             return Placed(helpWin_.get());
         case WindowId::ExitInfoDlg:

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(tourview::texts::kApplicationTitle);
+    // No display name: it would be appended to every window's caption.
     QApplication::setQuitOnLastWindowClosed(false);
 
     QString error;

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include "MessageBoxes.h"
 #include "Stage.h"
+#include "Texts.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void RegisterInfoTexts() {
@@ -57,6 +59,23 @@ void LinkLabel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QLabel::mousePressEvent(event);
+}
+
+void WebLinkHooks::Follow(const std::string& address,
+                          const std::function<void()>& beforeLeaving) const {
+    if (browserFor && !browserFor(address)) {
+        ShowMessageBox(QString(kNoWebBrowser).arg(QString::fromStdString(address)).toStdString(),
+                       texts::kErrorCaption, MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    if (beforeLeaving) beforeLeaving();
+    if (minimiseApplication) minimiseApplication();
+    if (openWebLink) openWebLink(address, kShowNormal);
+}
+
+void ClearStaleMinimised(QWidget* box) {
+    if (box->isHidden() && (box->windowState() & Qt::WindowMinimized))
+        box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
 }
 
 void CentreOnStage(QWidget* box) {

@@ -35,19 +35,31 @@ class LinkLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The box shown instead of leaving for the browser when none is set up; %1 is the address.
+inline constexpr char kNoWebBrowser[] =
+    "No web browser is set up on this computer to open %1.\n\nSet a default web browser "
+    "for your desktop, or type the address into a web browser yourself.";
+
 // How a box sends the user to a web page. The application minimises itself first so that
 // the browser is not hidden behind its stay-on-top windows; on its restore the box closes.
 struct WebLinkHooks {
     std::function<void()> minimiseApplication;
+    std::function<bool(std::string_view text)> browserFor = [](std::string_view text) {
+        return WebLinkCommand(text).has_value();
+    };
     std::function<bool(std::string_view text, int showMode)> openWebLink = OpenWebLink;
 
-    // The launcher's result is ignored: with no browser nothing opens, and the
-    // application stays minimised all the same.
-    void Follow(const std::string& address) const {
-        if (minimiseApplication) minimiseApplication();
-        if (openWebLink) openWebLink(address, kShowNormal);
-    }
+    // With no browser set up for the address nothing changes but a box that says so: a
+    // minimised program with nothing in its place would look as if it had gone. Otherwise
+    // beforeLeaving runs, the application minimises and the browser starts; a start that
+    // still fails leaves it minimised, as the launcher's result is not the boxes' business.
+    void Follow(const std::string& address, const std::function<void()>& beforeLeaving = {}) const;
 };
+
+// Clears a minimised state the box kept from being closed while the window manager had it
+// minimised with the stage (a link followed): shown so, it would come up minimised, an
+// invisible modal box holding the whole program.
+void ClearStaleMinimised(QWidget* box);
 
 // Centres the box on the screen, which is the stage the box stands over.
 void CentreOnStage(QWidget* box);

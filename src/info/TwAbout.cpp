@@ -118,6 +118,7 @@ TTwAboutBox::TTwAboutBox(QWidget* stage) : Form<QDialog>(stage) {
 
 MsgResult TTwAboutBox::ShowModal() {
     CentreOnStage(this);
+    ClearStaleMinimised(this);
     return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
 }
 
@@ -150,11 +151,12 @@ void TTwAboutBox::FormHide() {
 void TTwAboutBox::Label1Click() {
     // The show stops and the explore screen opens at the place on the map, so that is
     // where the user comes back to.
-    if (Shell().Windows.Visible(WindowId::ShowWin) && stopSlideshow) {
-        stopSlideshow();
-        QCoreApplication::processEvents();
-    }
-    links.Follow(Shell().MakerWebAddress());
+    links.Follow(Shell().MakerWebAddress(), [this] {
+        if (Shell().Windows.Visible(WindowId::ShowWin) && stopSlideshow) {
+            stopSlideshow();
+            QCoreApplication::processEvents();
+        }
+    });
 }
 
 }  // namespace tourview

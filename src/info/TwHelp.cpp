@@ -65,10 +65,13 @@ void Emphasise(QTextCursor& cursor, double pointsLarger, bool italic, bool centr
 
 }  // namespace
 
-TTwHelpWin::TTwHelpWin(QPoint origin) : Form<QWidget>(nullptr) {
+TTwHelpWin::TTwHelpWin(QPoint origin, QWidget* stage) : Form<QWidget>(stage) {
     setObjectName("TwHelpWin");
     setWindowTitle("Help: Using Rondavue Panoramas");
-    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    // A tool window of the stage: window managers keep it above the stage and give it no
+    // minimise or maximise button (some ignore a dialog's wish to go without them).
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();

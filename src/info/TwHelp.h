@@ -20,7 +20,9 @@ class TTwHelpWin : public Form<QWidget> {
     Q_OBJECT
   public:
     // `origin`: the screen's top-left corner on the desktop (the stage's, with --screen).
-    explicit TTwHelpWin(QPoint origin);
+    // `stage`: the full-screen window it stands over, which a window manager then keeps
+    // it above (a stay-on-top window alone goes behind a focused full-screen one).
+    explicit TTwHelpWin(QPoint origin, QWidget* stage = nullptr);
 
     // The screen beneath: keys and key releases the window does not use.
     std::function<void(QKeyEvent*)> passKeyDown;

@@ -101,6 +101,7 @@ TUpgradeBox::TUpgradeBox(QWidget* stage) : Form<QDialog>(stage) {
 
 MsgResult TUpgradeBox::ShowModal() {
     CentreOnStage(this);
+    ClearStaleMinimised(this);
     return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
 }
 

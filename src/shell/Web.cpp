@@ -73,18 +73,6 @@ std::vector<std::string> DataDirs() {
     return dirs;
 }
 
-// The mimeapps.list files, most important first.
-std::vector<std::string> MimeAppsFiles() {
-    std::vector<std::string> files;
-    if (auto home = BaseDir("XDG_CONFIG_HOME", ".config"))
-        files.push_back(*home + "/mimeapps.list");
-    for (const auto& dir : BaseDirList("XDG_CONFIG_DIRS", "/etc/xdg"))
-        files.push_back(dir + "/mimeapps.list");
-    for (const auto& dir : DataDirs())
-        files.push_back(dir + "/applications/mimeapps.list");
-    return files;
-}
-
 // Undoes the escapes of a key file string value (\s \n \t \r \\); others stay as written.
 std::string UnescapeValue(std::string_view raw) {
     std::string value;
@@ -196,36 +184,173 @@ std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
     return args;
 }
 
-// The Exec arguments of the default handler of scheme: the first installed, visible entry
-// with a well-formed Exec line among those the mimeapps.list files name, in their order.
+// The file to execute for a command name: a name with a slash as it stands, otherwise the
+// first executable file of that name on PATH. Searched before forking, where it is safe to
+// allocate.
+std::optional<std::string> ProgramFile(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        std::size_t colon = dirs.find(':');
+        std::string dir(dirs.substr(0, colon));
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        std::error_code ec;
+        if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate, ec))
+            return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        dirs = dirs.substr(colon + 1);
+    }
+}
+
+// True when name is an executable file, as it stands or on PATH.
+bool IsProgram(const std::string& name) {
+    const auto file = ProgramFile(name);
+    std::error_code ec;
+    return file && ::access(file->c_str(), X_OK) == 0 && fs::is_regular_file(*file, ec);
+}
+
+// The names the current desktop goes by, lowercased, in the order XDG_CURRENT_DESKTOP
+// gives them.
+std::vector<std::string> CurrentDesktops() {
+    std::vector<std::string> names;
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    std::string_view list = value != nullptr ? value : "";
+    while (!list.empty()) {
+        std::size_t colon = list.find(':');
+        std::string_view name = list.substr(0, colon);
+        if (!name.empty() && name.find('/') == std::string_view::npos) names.push_back(Lower(name));
+        list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
+    }
+    return names;
+}
+
+// One mimeapps.list file. Its added and removed associations touch only the entries of
+// the applications folders from `scope` on: a distribution's list cannot reach the
+// entries of the folders before its own.
+struct MimeAppsList {
+    std::string path;
+    bool desktopSpecific = false;
+    std::size_t scope = 0;
+};
+
+// The applications folders, most important first, and the mimeapps.list files in their
+// order: for each folder the desktop-specific lists, then the plain one.
+struct XdgApplications {
+    std::vector<std::string> appDirs;
+    std::vector<MimeAppsList> lists;
+
+    XdgApplications() {
+        const std::vector<std::string> desktops = CurrentDesktops();
+        auto addLists = [&](const std::string& dir, std::size_t scope) {
+            for (const auto& desktop : desktops)
+                lists.push_back({dir + "/" + desktop + "-mimeapps.list", true, scope});
+            lists.push_back({dir + "/mimeapps.list", false, scope});
+        };
+        if (auto home = BaseDir("XDG_CONFIG_HOME", ".config")) addLists(*home, 0);
+        for (const auto& dir : BaseDirList("XDG_CONFIG_DIRS", "/etc/xdg"))
+            addLists(dir, 0);
+        for (const auto& dir : DataDirs()) {
+            appDirs.push_back(dir + "/applications");
+            addLists(appDirs.back(), appDirs.size() - 1);
+        }
+    }
+};
+
+// The IDs of a list value ("a.desktop;b.desktop;"); IDs with a slash are not IDs.
+std::vector<std::string> DesktopIds(const std::optional<std::string>& value) {
+    std::vector<std::string> ids;
+    std::string_view rest = value ? std::string_view(*value) : std::string_view{};
+    while (!rest.empty()) {
+        std::size_t semicolon = rest.find(';');
+        std::string_view id = rest.substr(0, semicolon);
+        rest =
+            semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+        if (!id.empty() && id.find('/') == std::string_view::npos) ids.emplace_back(id);
+    }
+    return ids;
+}
+
+// A desktop entry as found: the folder that holds it (the first holding its ID decides)
+// and, when it is usable, its Exec arguments.
+struct FoundEntry {
+    std::size_t dir = 0;
+    std::optional<std::vector<std::string>> exec;
+};
+
+// Looks an ID up. An entry is usable when it is not hidden (deleted), its TryExec program
+// is there, and its Exec line is well formed and names a program that can be found: an
+// entry left behind by an uninstalled browser is passed over like a missing one.
+std::optional<FoundEntry> FindEntry(const std::vector<std::string>& appDirs, std::string_view id) {
+    for (std::size_t d = 0; d < appDirs.size(); ++d) {
+        auto file = FindDesktopFile(appDirs[d], id);
+        if (!file) continue;
+        FoundEntry entry{d, std::nullopt};
+        if (KeyFileValue(*file, "Desktop Entry", "Hidden", false) == "true") return entry;
+        if (auto tryExec = KeyFileValue(*file, "Desktop Entry", "TryExec", false))
+            if (!IsProgram(*tryExec)) return entry;
+        auto exec = KeyFileValue(*file, "Desktop Entry", "Exec", false);
+        if (!exec) return entry;
+        auto args = SplitExec(*exec);
+        if (args && !args->empty() && IsProgram(args->front())) entry.exec = std::move(args);
+        return entry;
+    }
+    return std::nullopt;
+}
+
+// The Exec arguments of the handler of scheme, found the XDG way: the first usable default
+// application of the lists in their order, passing over those a more important list has
+// removed from the type; failing that, the most preferred associated application: the
+// lists' added associations in order, then the applications folders' mimeinfo.cache,
+// again without the removed ones.
 std::optional<std::vector<std::string>> HandlerExec(std::string_view scheme) {
     const std::string mimeType = "x-scheme-handler/" + Lower(scheme);
-    const std::vector<std::string> appDirs = [] {
-        std::vector<std::string> dirs;
-        for (const auto& dir : DataDirs())
-            dirs.push_back(dir + "/applications");
-        return dirs;
-    }();
-    for (const auto& list : MimeAppsFiles()) {
-        auto ids = KeyFileValue(list, "Default Applications", mimeType, true);
-        if (!ids) continue;
-        std::string_view rest = *ids;
-        while (!rest.empty()) {
-            std::size_t semicolon = rest.find(';');
-            std::string_view id = rest.substr(0, semicolon);
-            rest = semicolon == std::string_view::npos ? std::string_view{}
-                                                       : rest.substr(semicolon + 1);
-            if (id.empty() || id.find('/') != std::string_view::npos) continue;
-            // The first folder holding the ID decides; a hidden entry there is a deleted one.
-            std::optional<std::string> file;
-            for (const auto& dir : appDirs)
-                if ((file = FindDesktopFile(dir, id))) break;
-            if (!file) continue;
-            if (KeyFileValue(*file, "Desktop Entry", "Hidden", false) == "true") continue;
-            auto exec = KeyFileValue(*file, "Desktop Entry", "Exec", false);
-            if (!exec) continue;
-            auto args = SplitExec(*exec);
-            if (args && !args->empty()) return args;
+    const XdgApplications xdg;
+    struct Removal {
+        std::string id;
+        std::size_t scope;
+    };
+    std::vector<Removal> removed;
+    auto isRemoved = [&](const std::string& id, const FoundEntry& entry) {
+        for (const auto& r : removed)
+            if (r.id == id && entry.dir >= r.scope) return true;
+        return false;
+    };
+    auto addRemovals = [&](const MimeAppsList& list) {
+        if (list.desktopSpecific) return;  // those lists only name defaults
+        for (auto& id : DesktopIds(KeyFileValue(list.path, "Removed Associations", mimeType, true)))
+            removed.push_back({std::move(id), list.scope});
+    };
+
+    for (const auto& list : xdg.lists) {
+        for (const auto& id :
+             DesktopIds(KeyFileValue(list.path, "Default Applications", mimeType, true))) {
+            auto entry = FindEntry(xdg.appDirs, id);
+            if (entry && entry->exec && !isRemoved(id, *entry)) return entry->exec;
+        }
+        addRemovals(list);
+    }
+
+    removed.clear();
+    for (const auto& list : xdg.lists) {
+        if (!list.desktopSpecific) {
+            for (const auto& id :
+                 DesktopIds(KeyFileValue(list.path, "Added Associations", mimeType, true))) {
+                auto entry = FindEntry(xdg.appDirs, id);
+                if (entry && entry->exec && entry->dir >= list.scope && !isRemoved(id, *entry))
+                    return entry->exec;
+            }
+        }
+        addRemovals(list);
+    }
+    for (std::size_t d = 0; d < xdg.appDirs.size(); ++d) {
+        const std::string cache = xdg.appDirs[d] + "/mimeinfo.cache";
+        for (const auto& id : DesktopIds(KeyFileValue(cache, "MIME Cache", mimeType, true))) {
+            // A cache speaks for its own folder's entries only.
+            auto entry = FindEntry(xdg.appDirs, id);
+            if (entry && entry->exec && entry->dir == d && !isRemoved(id, *entry))
+                return entry->exec;
         }
     }
     return std::nullopt;
@@ -276,26 +401,6 @@ Expansion ExpandFieldCodes(std::string& arg, std::string_view address, bool& add
     if (expanded.empty() && !arg.empty() && !placedHere) return Expansion::Dropped;
     arg = std::move(expanded);
     return Expansion::Kept;
-}
-
-// The file to execute for a command name: a name with a slash as it stands, otherwise the
-// first executable file of that name on PATH. Searched before forking, where it is safe to
-// allocate.
-std::optional<std::string> ProgramFile(const std::string& name) {
-    if (name.empty()) return std::nullopt;
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        std::size_t colon = dirs.find(':');
-        std::string dir(dirs.substr(0, colon));
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        std::error_code ec;
-        if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate, ec))
-            return candidate;
-        if (colon == std::string_view::npos) return std::nullopt;
-        dirs = dirs.substr(colon + 1);
-    }
 }
 
 // Starts command detached: a child in a session of its own forks the program's process and
@@ -397,7 +502,7 @@ std::optional<std::vector<std::string>> BrowserCommand(std::string_view scheme,
     return command;
 }
 
-bool OpenWebLink(std::string_view text, [[maybe_unused]] int showMode) {
+std::optional<std::vector<std::string>> WebLinkCommand(std::string_view text) {
     std::string_view scheme = "http";
     std::string_view address = text;
     if (std::size_t mark = text.find("://"); mark != std::string_view::npos) {
@@ -405,8 +510,12 @@ bool OpenWebLink(std::string_view text, [[maybe_unused]] int showMode) {
         address = text.substr(mark + 3);
     }
     // An argument is a C string: an address with a zero in it cannot be passed whole.
-    if (!IsValidScheme(scheme) || address.find('\0') != std::string_view::npos) return false;
-    auto command = BrowserCommand(scheme, address);
+    if (!IsValidScheme(scheme) || address.find('\0') != std::string_view::npos) return std::nullopt;
+    return BrowserCommand(scheme, address);
+}
+
+bool OpenWebLink(std::string_view text, [[maybe_unused]] int showMode) {
+    auto command = WebLinkCommand(text);
     return command && StartDetached(*command);
 }
 

@@ -1,7 +1,9 @@
 // Web links: opens an address in the browser that the desktop has registered for its
-// scheme. The handler is looked up the XDG way (the default application for
-// x-scheme-handler/<scheme> in the mimeapps.list files, then its desktop entry's Exec line)
-// and started detached from an argument vector. The address is never seen by a shell.
+// scheme. The handler is looked up the XDG way (for x-scheme-handler/<scheme>: the default
+// applications of the mimeapps.list files, desktop-specific ones included, then the added
+// associations and the mimeinfo.cache files, less the removed associations; then its
+// desktop entry's Exec line) and started detached from an argument vector. The address is
+// never seen by a shell.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,11 @@ inline constexpr std::size_t kCommandSize = 4096;
 // callers' sake; a desktop handler decides its own window state. True when the browser
 // process was started (its program was executed); it is not waited for.
 bool OpenWebLink(std::string_view text, int showMode);
+
+// The argument vector that opens text as OpenWebLink would, or nothing when no usable
+// handler is registered for its scheme: a caller can tell before it leaves the screen
+// whether a browser will come.
+std::optional<std::vector<std::string>> WebLinkCommand(std::string_view text);
 
 // The argument vector that opens address with the default handler of scheme, or nothing
 // when no usable handler is registered or the address does not fit an argument.

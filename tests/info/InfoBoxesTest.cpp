@@ -153,6 +153,8 @@ TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesThe
         Link link;
         bool showRunning;
         std::vector<std::string> events;
+        bool browser = true;        // one is set up for the address
+        const char* box = nullptr;  // the box shown instead of leaving, if any
     } cases[] = {
         {"about, default address",
          nullptr,
@@ -164,6 +166,16 @@ TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesThe
          About,
          true,
          {"stop show", "minimise", "open http://www.tarnwick.co.uk 5"}},
+        // With no browser the program stays as it is, the show running, and says so.
+        {"about during a slideshow, no browser",
+         nullptr,
+         About,
+         true,
+         {},
+         false,
+         "Rondavue Demo Error: No web browser is set up on this computer to open "
+         "http://www.tarnwick.co.uk.\n\nSet a default web browser for your desktop, or type "
+         "the address into a web browser yourself."},
         {"buying page",
          "https://shop.example.org/tw/",
          Buying,
@@ -174,6 +186,15 @@ TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesThe
          School,
          true,
          {"minimise", "open https://shop.example.org/tw/school.htm 5"}},
+        {"school page, no browser",
+         "https://shop.example.org/tw",
+         School,
+         false,
+         {},
+         false,
+         "Rondavue Demo Error: No web browser is set up on this computer to open "
+         "https://shop.example.org/tw/school.htm.\n\nSet a default web browser for your "
+         "desktop, or type the address into a web browser yourself."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,9 +211,10 @@ TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesThe
         std::vector<std::string> events;
         WebLinkHooks hooks;
         hooks.minimiseApplication = [&] { events.push_back("minimise"); };
+        hooks.browserFor = [&](std::string_view) { return c.browser; };
         hooks.openWebLink = [&](std::string_view text, int mode) {
             events.push_back("open " + std::string(text) + " " + std::to_string(mode));
-            return false;  // no browser: the box does not care
+            return false;  // a start that fails: the box does not care
         };
         TTwAboutBox about(nullptr);
         TUpgradeBox upgrade(nullptr);
@@ -217,7 +239,9 @@ TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesThe
         EXPECT_FALSE(box.isVisible());
         EXPECT_EQ(events, c.events);
         EXPECT_FALSE(about.AboutVisible || upgrade.UpgradeVisible);
-        EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxes.Lines());
+        EXPECT_EQ(boxes.Lines(),
+                  c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        boxes.boxes.clear();
         shell->Windows.Set(WindowId::AboutBox, nullptr);
         shell->Windows.Set(WindowId::UpgradeBox, nullptr);
         shell->Windows.Set(WindowId::ShowWin, nullptr);

@@ -75,6 +75,7 @@ class WebLinkTest : public ::testing::Test {
         Set("XDG_DATA_HOME", dir.File("data"));
         Set("XDG_DATA_DIRS", dir.File("share"));
         Set("PATH", dir.File("bin") + ":/usr/bin:/bin");
+        Set("XDG_CURRENT_DESKTOP", std::nullopt);
     }
 
     void TearDown() override {
@@ -115,6 +116,14 @@ class WebLinkTest : public ::testing::Test {
         SetDefault(scheme, id);
     }
 
+    // An executable file in the test's bin folder, which is on PATH.
+    std::string Program(const std::string& name) {
+        const std::string path = dir.File("bin/" + name);
+        dir.Write("bin/" + name, "#!/bin/sh\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
     // A program that writes its arguments, one a line, to the file "args".
     std::string Recorder() {
         const std::string path = dir.File("bin/record");
@@ -153,8 +162,12 @@ class WebLinkTest : public ::testing::Test {
 TEST_F(WebLinkTest, ExecLineBecomesArgumentVector) {
     // The address holds a field code of its own, which must arrive as written.
     const std::string address = "example.org/a%ub c";
+    Program("browser");
+    const std::string spaced = dir.File("web browser/bin/browser");
+    dir.Write("web browser/bin/browser", "#!/bin/sh\n");
+    fs::permissions(spaced, fs::perms::owner_all);
     struct Case {
-        const char* exec;  // as it stands in the desktop entry file
+        std::string exec;  // as it stands in the desktop entry file
         std::optional<Args> command;
     };
     const Case cases[] = {
@@ -163,8 +176,7 @@ TEST_F(WebLinkTest, ExecLineBecomesArgumentVector) {
         {"browser --new-window %U --private",
          Args{"browser", "--new-window", address, "--private"}},
         {"browser --new-tab", Args{"browser", "--new-tab", address}},
-        {"\"/opt/web browser/bin/browser\" %i %c %k %u",
-         Args{"/opt/web browser/bin/browser", address}},
+        {"\"" + spaced + "\" %i %c %k %u", Args{spaced, address}},
         {R"(browser "say \\"hi\\"" "\\$HOME" "a\\\\b" %u)",
          Args{"browser", "say \"hi\"", "$HOME", "a\\b", address}},
         {"browser 100%% %f", Args{"browser", "100%", address}},
@@ -193,6 +205,8 @@ TEST_F(WebLinkTest, HandlerIsTheFirstInstalledDefaultInXdgOrder) {
     WriteEntry("data/applications/vendor/first.desktop", "first");
     WriteEntry("share/applications/second.desktop", "second");
     WriteEntry("share/applications/third.desktop", "third");
+    for (const char* name : {"added", "first", "second", "third"})
+        Program(name);
 
     EXPECT_EQ(BrowserCommand("WEB", "a"), (Args{"first", "a"}));
 
@@ -202,6 +216,135 @@ TEST_F(WebLinkTest, HandlerIsTheFirstInstalledDefaultInXdgOrder) {
     // The data home's copy of an entry stands for it, and a hidden one is deleted.
     WriteEntry("data/applications/second.desktop", "second", true);
     EXPECT_EQ(BrowserCommand("web", "a"), (Args{"third", "a"}));
+}
+
+// Desktops register browsers in several ways; each is found, in the order of importance
+// of the lists, and a removed association takes an entry out of the lists after it.
+TEST_F(WebLinkTest, HandlerIsFoundHoweverTheDesktopRegisteredIt) {
+    Program("browser");
+    for (const char* id : {"one", "two", "three", "gnome", "kde", "added", "cached"})
+        WriteEntry("share/applications/" + std::string(id) + ".desktop",
+                   "browser --" + std::string(id) + " %u");
+    WriteEntry("data/applications/home.desktop", "browser --home %u");
+    // Entries of browsers that have gone: their programs are not there.
+    dir.Write("share/applications/tried.desktop",
+              "[Desktop Entry]\nType=Application\nName=Web\nTryExec=no-such-browser\nExec=browser "
+              "--tried %u\n");
+    WriteEntry("share/applications/lost.desktop", "no-such-browser %u");
+
+    const std::string def = "[Default Applications]\nx-scheme-handler/web=";
+    const std::string added = "[Added Associations]\nx-scheme-handler/web=";
+    const std::string removed = "[Removed Associations]\nx-scheme-handler/web=";
+    const std::string cache = "[MIME Cache]\nx-scheme-handler/web=";
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        const char* desktops;  // XDG_CURRENT_DESKTOP, nullptr for unset
+        Files files;
+        std::optional<std::string> handler;
+    };
+    const Case cases[] = {
+        {"the desktop's own list before the plain one",
+         "Openbox:GNOME",
+         {{"config/gnome-mimeapps.list", def + "gnome.desktop\n"},
+          {"config/mimeapps.list", def + "one.desktop\n"}},
+         "gnome"},
+        {"the desktop's names in their order",
+         "Openbox:GNOME",
+         {{"config/gnome-mimeapps.list", def + "gnome.desktop\n"},
+          {"config/openbox-mimeapps.list", def + "one.desktop\n"}},
+         "one"},
+        {"another desktop's list is not read",
+         "GNOME",
+         {{"config/kde-mimeapps.list", def + "kde.desktop\n"},
+          {"share/applications/mimeapps.list", def + "two.desktop\n"}},
+         "two"},
+        {"a desktop-specific list of the system after the user's plain list",
+         "GNOME",
+         {{"etc-xdg/gnome-mimeapps.list", def + "gnome.desktop\n"},
+          {"config/mimeapps.list", def + "one.desktop\n"}},
+         "one"},
+        {"a distribution's desktop-specific list",
+         "GNOME",
+         {{"share/applications/gnome-mimeapps.list", def + "gnome.desktop\n"}},
+         "gnome"},
+        {"an added association alone",
+         nullptr,
+         {{"config/mimeapps.list", added + "added.desktop;\n"}},
+         "added"},
+        {"the cache alone",
+         nullptr,
+         {{"share/applications/mimeinfo.cache", cache + "cached.desktop;\n"}},
+         "cached"},
+        {"a default anywhere before an added association",
+         nullptr,
+         {{"config/mimeapps.list", added + "added.desktop\n"},
+          {"share/applications/mimeapps.list", def + "two.desktop\n"}},
+         "two"},
+        {"an added association before the cache",
+         nullptr,
+         {{"share/applications/mimeapps.list", added + "added.desktop\n"},
+          {"share/applications/mimeinfo.cache", cache + "cached.desktop\n"}},
+         "added"},
+        {"the data home's cache before the system's",
+         nullptr,
+         {{"share/applications/mimeinfo.cache", cache + "cached.desktop\n"},
+          {"data/applications/mimeinfo.cache", cache + "home.desktop\n"}},
+         "home"},
+        {"a cache names only its own folder's entries",
+         nullptr,
+         {{"data/applications/mimeinfo.cache", cache + "cached.desktop;two.desktop\n"}},
+         std::nullopt},
+        {"the user's removal takes a system default and a cached entry out",
+         nullptr,
+         {{"config/mimeapps.list", removed + "two.desktop;cached.desktop\n"},
+          {"etc-xdg/mimeapps.list", def + "two.desktop;three.desktop\n"},
+          {"share/applications/mimeinfo.cache", cache + "cached.desktop;one.desktop\n"}},
+         "three"},
+        {"removed from the cache's list, the next cached entry",
+         nullptr,
+         {{"config/mimeapps.list", removed + "cached.desktop\n"},
+          {"share/applications/mimeinfo.cache", cache + "cached.desktop;one.desktop\n"}},
+         "one"},
+        {"a system list's removal does not reach the data home's entries",
+         nullptr,
+         {{"share/applications/mimeapps.list", removed + "home.desktop\n"},
+          {"data/applications/mimeinfo.cache", cache + "home.desktop\n"}},
+         "home"},
+        {"a list's removal does not undo its own default",
+         nullptr,
+         {{"config/mimeapps.list", def + "one.desktop\n" + removed + "one.desktop\n"}},
+         "one"},
+        {"desktop-specific lists neither add nor remove",
+         "GNOME",
+         {{"config/gnome-mimeapps.list", added + "added.desktop\n" + removed + "cached.desktop\n"},
+          {"share/applications/mimeinfo.cache", cache + "cached.desktop\n"}},
+         "cached"},
+        {"entries whose programs have gone are passed over",
+         nullptr,
+         {{"config/mimeapps.list", def + "tried.desktop;lost.desktop;one.desktop\n"}},
+         "one"},
+        {"nothing but removed and gone entries",
+         nullptr,
+         {{"config/mimeapps.list", removed + "cached.desktop\n"},
+          {"share/applications/mimeapps.list", added + "lost.desktop\n"},
+          {"share/applications/mimeinfo.cache", cache + "cached.desktop;tried.desktop\n"}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set("XDG_CURRENT_DESKTOP",
+            c.desktops ? std::optional<std::string>(c.desktops) : std::nullopt);
+        for (const auto& [file, text] : c.files)
+            dir.Write(file, text);
+        const auto command = BrowserCommand("web", "a");
+        if (c.handler)
+            EXPECT_EQ(command, (Args{"browser", "--" + *c.handler, "a"}));
+        else
+            EXPECT_EQ(command, std::nullopt);
+        for (const auto& [file, text] : c.files)
+            fs::remove(dir.File(file));
+    }
 }
 
 TEST_F(WebLinkTest, UnsetOrRelativeXdgVariablesMeanTheDefaultsUnderHome) {
@@ -215,6 +358,8 @@ TEST_F(WebLinkTest, UnsetOrRelativeXdgVariablesMeanTheDefaultsUnderHome) {
               "[Default Applications]\nx-scheme-handler/tourview-test=home.desktop\n");
     WriteEntry("home/.local/share/applications/home.desktop", "home-browser %u");
     WriteEntry("home/.local/share/applications/wrong.desktop", "wrong-browser %u");
+    Program("home-browser");
+    Program("wrong-browser");
     // Where a relative path would resolve, it names another handler.
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.Path());

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace tourview {
@@ -19,6 +20,9 @@ namespace tourview {
 namespace {
 
 constexpr char kHeldProperty[] = "stageHeldWindow";
+// How long a window manager has to minimise the stage, and how often it is asked again.
+constexpr int kMinimiseCheckMs = 500;
+constexpr int kMinimiseRetries = 2;
 
 // What a window frame gives a captioned window held on the stage: its title, a close
 // button, and moving it by dragging.
@@ -114,6 +118,12 @@ void Stage::ShowPage(QWidget* page) {
     if (!isVisible()) ShowStage();
     raise();
     activateWindow();
+    // Where no window manager keeps them above the stage (bare X), its windows (help,
+    // boxes) come up again over it.
+    for (QObject* child : children()) {
+        auto* window = qobject_cast<QWidget*>(child);
+        if (window != nullptr && window->isWindow() && window->isVisible()) window->raise();
+    }
 }
 
 void Stage::ShowStage() {
@@ -268,11 +278,37 @@ void Stage::resizeEvent(QResizeEvent* event) {
 
 void Stage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
+    if (event->type() != QEvent::WindowStateChange || correctingState_) return;
     auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) &&
-        restoreHandler_) {
-        restoreHandler_();
+    const bool was = change->oldState() & Qt::WindowMinimized;
+    const bool is = windowState() & Qt::WindowMinimized;
+    if (!was && is && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Qt takes a minimise as done when it asks; an X window manager may not do it, or
+        // undo it for an activation still on its way (the stage raises itself when a page
+        // shows). Qt would then refuse every later minimise of a stage it thinks minimised.
+        QTimer::singleShot(kMinimiseCheckMs, this, [this] { CheckMinimised(); });
+    }
+    if (was && !is) {
+        minimiseRetries_ = 0;
+        if (restoreHandler_) restoreHandler_();
+    }
+}
+
+void Stage::CheckMinimised() {
+    const QWindow* handle = windowHandle();
+    // Iconified, the window is unmapped; still on the screen, it was not minimised.
+    if (!isMinimized() || handle == nullptr || !handle->isExposed()) {
+        minimiseRetries_ = 0;
+        return;
+    }
+    correctingState_ = true;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    correctingState_ = false;
+    if (minimiseRetries_ < kMinimiseRetries) {
+        ++minimiseRetries_;
+        showMinimized();
+    } else {
+        minimiseRetries_ = 0;  // no window manager to minimise it: it stays as it is
     }
 }
 

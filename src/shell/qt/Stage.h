@@ -67,6 +67,7 @@ class Stage : public QWidget {
   private:
     static bool IsHeld(const QObject* child);
     void KeepHeldOnTop();
+    void CheckMinimised();
     void SetGround(const QColor& colour);
 
     QSize size_;
@@ -79,6 +80,9 @@ class Stage : public QWidget {
     // Where the keys went before each held window was shown.
     QHash<QWidget*, QPointer<QWidget>> focusBefore_;
     QWidget* current_ = nullptr;
+    // A minimise the window manager has not carried out is asked for again this often.
+    int minimiseRetries_ = 0;
+    bool correctingState_ = false;
     std::function<void()> restoreHandler_;
     std::function<void()> closeHandler_;
 };
