@@ -47,6 +47,7 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
     QCommandLineParser parser;
     parser.setApplicationDescription(texts::kApplicationTitle);
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption data("data", "Read the data files from DIR instead of the program's folder.",
                             "DIR");
     QCommandLineOption screen("screen", "Run in a window of WxH pixels that counts as the screen.",
@@ -69,6 +70,10 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
     }
     if (parser.isSet("help")) {
         error = parser.helpText();
+        return std::nullopt;
+    }
+    if (parser.isSet("version")) {
+        error = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
         return std::nullopt;
     }
     // Setup starts the program with its own path as the one argument.
@@ -101,6 +106,17 @@ std::optional<AppOptions> ParseAppOptions(const QStringList& arguments, QString&
         options.plain = parser.isSet(plain);
     }
     return options;
+}
+
+std::string InstalledDataFolder(const std::string& programPath) {
+    // A packaged install keeps the program in <prefix>/bin and its data in
+    // <prefix>/share/tourview; a folder that holds the place table itself still wins.
+    const QFileInfo program(QString::fromStdString(programPath));
+    const QDir own = program.absoluteDir();
+    if (programPath.empty() || own.exists("BTab.dat")) return {};
+    const QDir shared(own.absoluteFilePath("../share/tourview"));
+    if (own.dirName() != "bin" || !shared.exists("BTab.dat")) return {};
+    return QDir::cleanPath(shared.absolutePath()).toStdString() + "/";
 }
 
 QImage GrabOwnWindows(QWidget& stage) {
@@ -153,7 +169,8 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
     services.facts = facts_;
     services.registry = registry_;
     services.programPath = std::move(programPath);
-    services.dataFolder = options_.dataFolder.toStdString();
+    services.dataFolder = options_.dataFolder.isEmpty() ? InstalledDataFolder(services.programPath)
+                                                        : options_.dataFolder.toStdString();
     shell_ = std::make_unique<AppShell>(std::move(services));
     InstallShell(shell_.get());
 

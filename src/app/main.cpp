@@ -13,6 +13,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("tourview");
+    QApplication::setApplicationVersion(TOURVIEW_VERSION);
     QApplication::setApplicationDisplayName(tourview::texts::kApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -20,8 +21,9 @@ int main(int argc, char* argv[]) {
     auto options = tourview::ParseAppOptions(QApplication::arguments(), error,
                                              QApplication::applicationFilePath());
     if (!options) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return error.startsWith("Usage:") ? 0 : 2;
+        const bool version = error == QApplication::applicationName() + " " TOURVIEW_VERSION;
+        std::fprintf(version ? stdout : stderr, "%s\n", qPrintable(error));
+        return version || error.startsWith("Usage:") ? 0 : 2;
     }
 
     tourview::InstallQtPlatformServices();
