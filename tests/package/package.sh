@@ -79,12 +79,13 @@ tdpkg() {
   dpkg --root="$root" --admindir="$root/var/lib/dpkg" --log="$work/dpkg.log" \
     --force-script-chrootless --force-not-root --force-depends --force-bad-path "$@"
 }
+machine_db=$(md5sum < /var/lib/dpkg/status)
 tdpkg -i "$deb" > "$work/dpkg-i" 2>&1
 rc=$?
 check "dpkg -i into the throwaway root (got $rc)" test $rc -eq 0
 [ $rc -eq 0 ] || cat "$work/dpkg-i"
 check "package installed there" bash -c "dpkg-query --admindir='$root/var/lib/dpkg' -W -f='\${Status}' tourview | grep -q 'install ok installed'"
-check "the machine's own database does not know it" bash -c "! dpkg-query -W tourview > /dev/null 2>&1"
+check "the machine's own package database unchanged" test "$(md5sum < /var/lib/dpkg/status)" = "$machine_db"
 check "machine hive folder 0755" test "$(stat -c %a "$root/var/lib/tarnwick" 2>/dev/null)" = 755
 check "machine hive 0644 with the settings key" bash -c "test \"\$(stat -c %a '$root/var/lib/tarnwick/machine.ini')\" = 644 && grep -qF '[SOFTWARE\\Tarnwick Software Ltd\\Tarnwick Rondavue Demo 2.0\\2.0]' '$root/var/lib/tarnwick/machine.ini'"
 
