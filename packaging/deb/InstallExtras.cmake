@@ -35,11 +35,21 @@ run("${TOURTOOL}" build-data "${SOURCE_DIR}/data-src/britain" "${share}/tourview
     --cache "${DATA_CACHE}")
 set_modes("${share}/tourview")
 
+# Setup's icon, its word made smaller and held to the icon's width: in a wide sans-serif
+# (DejaVu, the usual one on Debian) it would run past both edges.
+set(icons "${share}/icons/hicolor")
+file(READ "${SOURCE_DIR}/src/setup/tourview.svg" svg)
+string(REPLACE "font-size=\"13\"" "font-size=\"10\"" svg "${svg}")
+string(REPLACE "text-anchor=\"middle\"" "text-anchor=\"middle\" textLength=\"54\" lengthAdjust=\"spacingAndGlyphs\""
+       svg "${svg}")
+file(MAKE_DIRECTORY "${icons}/scalable/apps")
+file(WRITE "${icons}/scalable/apps/${APP_ID}.svg" "${svg}")
+set_modes("${icons}/scalable/apps/${APP_ID}.svg")
 foreach(size 48 128 256)
-  set(folder "${share}/icons/hicolor/${size}x${size}/apps")
+  set(folder "${icons}/${size}x${size}/apps")
   file(MAKE_DIRECTORY "${folder}")
   run(rsvg-convert -w ${size} -h ${size} -o "${folder}/${APP_ID}.png"
-      "${SOURCE_DIR}/src/setup/tourview.svg")
+      "${icons}/scalable/apps/${APP_ID}.svg")
   set_modes("${folder}/${APP_ID}.png")
 endforeach()
 
