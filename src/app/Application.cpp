@@ -168,6 +168,17 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const QStringList& arguments,
     return CommandLineAnswer{answered ? 0 : 2, text};
 }
 
+std::string InstalledDataFolder(const std::string& programPath) {
+    // A packaged install keeps the program in <prefix>/bin and its data in
+    // <prefix>/share/tourview; a folder that holds the place table itself still wins.
+    const QFileInfo program(QString::fromStdString(programPath));
+    const QDir own = program.absoluteDir();
+    if (programPath.empty() || own.exists("BTab.dat")) return {};
+    const QDir shared(own.absoluteFilePath("../share/tourview"));
+    if (own.dirName() != "bin" || !shared.exists("BTab.dat")) return {};
+    return QDir::cleanPath(shared.absolutePath()).toStdString() + "/";
+}
+
 QImage GrabOwnWindows(QWidget& stage) {
     // Alpha kept as drawn, so that a picture shows what a blending compositor would.
     QImage picture(stage.size(), QImage::Format_ARGB32_Premultiplied);
@@ -218,7 +229,8 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
     services.facts = facts_;
     services.registry = registry_;
     services.programPath = std::move(programPath);
-    services.dataFolder = options_.dataFolder.toStdString();
+    services.dataFolder = options_.dataFolder.isEmpty() ? InstalledDataFolder(services.programPath)
+                                                        : options_.dataFolder.toStdString();
     shell_ = std::make_unique<AppShell>(std::move(services));
     InstallShell(shell_.get());
 

@@ -66,6 +66,10 @@ struct CommandLineAnswer {
 std::optional<CommandLineAnswer> AnswerCommandLine(const QStringList& arguments,
                                                    const QString& programPath);
 
+// The data folder of a packaged install (<prefix>/share/tourview beside <prefix>/bin), or
+// empty when the program's own folder is the data folder, as it is after Setup.
+std::string InstalledDataFolder(const std::string& programPath);
+
 // A picture of the program's own windows as they draw themselves: the stage, with our other
 // visible top-level windows over it at their places. The screen itself may hold nothing
 // (XWayland) or refuse to be read (Wayland).
