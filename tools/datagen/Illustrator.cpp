@@ -672,7 +672,8 @@ class Painter {
                             fw = W_ / static_cast<float>(period);
                         }
                         const float shift = 0.5f * cv;
-                        const float u = static_cast<float>(x) / fw;
+                        // Off the seam by a fraction, so no row's hedge falls on it.
+                        const float u = static_cast<float>(x) / fw + 0.37f;
                         const float cu = std::floor(u + shift);
                         int cell = static_cast<int>(cu - std::floor(shift)) % period;
                         if (cell < 0) cell += period;
