@@ -1228,6 +1228,37 @@ class Painter {
                 std::max(2, static_cast<int>(w / (h / floors))), floors, false, style_.window);
     }
 
+    void Crag(float cx, float base, float w, float h) {
+        std::vector<Pt> outline;
+        const int n = 28;
+        for (int i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / n;  // left foot to right foot
+            const float x = cx - w / 2 + w * t;
+            // Grassy lower slopes, steep rock above, a flat top where the walls stand.
+            const float rise = SmoothStep(0.f, 0.27f, std::min(t, 1.f - t));
+            const float jag = i == 0 || i == n ? 0.f : rng_.Range(-0.1f, 0.1f) * h;
+            outline.push_back({x, base + h * 0.08f - h * 1.08f * std::pow(rise, 0.6f) +
+                                      jag * (1.f - rise * rise)});
+        }
+        const Colour rock = Lerp(Hex(0x6E6660), style_.stone, 0.25f);
+        const Colour grass = Seasonal(Hex(0x5E8E3E));
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        c_.SetLayer(Canvas::kLand);
+        c_.FillPolygon(outline.data(), static_cast<int>(outline.size()), [&](int x, int y) {
+            const float fx = (static_cast<float>(x) - cx) / (w / 2);
+            const float fy = (base - static_cast<float>(y)) / h;  // 0 foot .. 1 top
+            const float n = Tex(static_cast<float>(x), static_cast<float>(y), h * 0.25f, h * 0.12f, 77);
+            const float facing = fx * sun;  // towards the sun: positive
+            float lit = 0.85f + 0.3f * mood_.direct * facing + 0.25f * (n - 0.5f);
+            Colour c = Scale(rock, mood_.light * lit);
+            if (fy > 0.9f) c = Lerp(c, grass, SmoothStep(0.9f, 1.f, fy));
+            const float slope = SmoothStep(0.55f, 0.25f, fy + 0.3f * (n - 0.5f));
+            c = Lerp(c, Scale(grass, 0.9f + 0.2f * facing * mood_.direct), slope);
+            return Scale(c, Grain(x, y, 0.12f));
+        });
+        c_.SetLayer(Canvas::kPaint);
+    }
+
     void Mound(float cx, float base, float w) {
         c_.FillEllipse(cx, base + w * 0.05f, w * 0.7f, w * 0.12f, Scale(ground_, 0.85f));
     }
@@ -1238,7 +1269,10 @@ class Painter {
         const Colour stone = style_.stone;
         switch (scene) {
             case Scene::Castle: {
-                Mound(cx, base, u * 1.4f);
+                // On its crag: a knoll of rock with a grassy top, lit from the sun's side.
+                const float lift = u * 0.42f;
+                Crag(cx, base, u * 3.4f, lift);
+                base -= lift;
                 const float kw = u * 0.45f;
                 Box(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, base, Scale(stone, 0.95f));
                 Battlements(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, u * 0.04f,
