@@ -172,8 +172,9 @@ Setting SettingOf(Scene scene, bool coastal) {
         case Scene::Lighthouse:
         case Scene::Pier:
         case Scene::Island:
-        case Scene::Ship:
             return Setting::Coast;
+        case Scene::Ship:  // away from the coast, a boat on a lake
+            return coastal ? Setting::Coast : Setting::Water;
         case Scene::Lake:
             return Setting::Water;
         case Scene::River:
@@ -889,6 +890,10 @@ class Painter {
                 return horizon_ + (H_ - horizon_) * 0.35f;
             case Scene::Lake:  // on the near shore, clear of the water's edge
                 return std::max(ShoreLine(landmarkX_), shoreAt_) + H_ * 0.03f;
+            case Scene::Ship:
+                if (setting_ == Setting::Water)  // afloat, short of the near shore
+                    return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.6f;
+                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.32f : 0.42f);
             case Scene::Bridge:
             case Scene::Viaduct:
                 return horizon_ + (H_ - horizon_) * 0.45f;
