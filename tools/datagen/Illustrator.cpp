@@ -400,9 +400,12 @@ class Painter {
                 const float s = sinB[static_cast<std::size_t>(x)];
                 const float h = -ridge[static_cast<std::size_t>(x)];
                 level = std::max(h, level - tanE / std::max(0.15f, std::fabs(s)));
+                // Shadows thrown sideways fade out where the sun stands ahead or behind,
+                // so the two sweeps meet without a step.
                 if ((s > 0.f) == (dir > 0) && i >= w * (laps - 1))
                     shadow[static_cast<std::size_t>(x)] =
-                        SmoothStep(0.f, amp * 0.12f + 2.f, level - h);
+                        SmoothStep(0.f, amp * 0.12f + 2.f, level - h) *
+                        SmoothStep(0.f, 0.35f, std::fabs(s));
             }
         }
         const float direct = mood_.direct;
