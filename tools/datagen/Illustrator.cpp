@@ -413,7 +413,7 @@ class Painter {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
             const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
             // The ridge's own slope carries down its flank and gives way to the fine relief.
-            const float side = (at(x + 2) - at(x - 2)) * 0.4f * std::exp(-3.f * below) +
+            const float side = (at(x + 6) - at(x - 6)) * 0.14f * std::exp(-10.f * below) +
                                DetailSlope(x, y);
             // Normal in (right, up, towards the viewer): the ridge's top faces up, its
             // body faces the viewer.
