@@ -114,6 +114,31 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"panorama": "p.jpg", "heading": 9, "year": 1, "tours": [], "caption": "x"})" +
                   "\n",
               "2: \"heading\" belongs only to drawn panoramas"},
+        Fault{"UnknownTime",
+              std::string(kPlace) + "\n" +
+                  R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "time": "dusk"})" +
+                  "\n",
+              "2: unknown time \"dusk\" (one of morning, midday, afternoon, evening, sunset)"},
+        Fault{"UnknownSeason",
+              std::string(kPlace) + "\n" + kView + "\n" +
+                  R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "season": "fall"})" +
+                  "\n",
+              "3: unknown season \"fall\""},
+        Fault{"WeatherNotAWord",
+              std::string(kPlace) + "\n" +
+                  R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "weather": 3})" +
+                  "\n",
+              "2: \"weather\" is not a string"},
+        Fault{"UnsetWordIsNoTime",
+              std::string(kPlace) + "\n" +
+                  R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "time": ""})" +
+                  "\n",
+              "2: \"time\" is empty"},
+        Fault{"LightOnPhoto",
+              std::string(kPlace) + "\n" +
+                  R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "weather": "hazy"})" +
+                  "\n",
+              "2: \"weather\" belongs only to drawn scenes"},
         Fault{"NameNotLetter",
               R"({"place": "10 Downing Street", "region": "London", "lat": 51.5, "lon": -0.12})"
               "\n",
@@ -156,7 +181,7 @@ TEST(Sources, ReadsPositionsFlagsAndCodes) {
         "\n"
         R"({"place": "Tintagel", "region": "Cornwall", "lat": 50.668, "lon": -4.759})"
         "\n"
-        R"({"scene": "ruin", "year": 1233, "tours": ["Coast", "Worship"], "caption": "A ruin.", "panorama": true, "heading": 200})"
+        R"({"scene": "ruin", "year": 1233, "tours": ["Coast", "Worship"], "caption": "A ruin.", "panorama": true, "heading": 200, "time": "sunset", "season": "winter", "weather": "hazy"})"
         "\n";
     ASSERT_TRUE(ParsePlacesText(places, "p.jsonl", set, error)) << error;
     ASSERT_TRUE(FinishSources(set, error)) << error;
@@ -174,6 +199,11 @@ TEST(Sources, ReadsPositionsFlagsAndCodes) {
     EXPECT_FALSE(set.places[1].london);
     EXPECT_TRUE(ruin.panorama);
     EXPECT_EQ(ruin.heading, 200);
+    EXPECT_EQ(ruin.time, DayTime::Sunset);
+    EXPECT_EQ(ruin.season, Season::Winter);
+    EXPECT_EQ(ruin.weather, Weather::Hazy);
+    EXPECT_EQ(london.views[0].time, DayTime::Unset);  // the place's own light
+    EXPECT_EQ(london.views[0].weather, Weather::Unset);
     EXPECT_EQ(ruin.topics1, 1u << 6);
     EXPECT_EQ(ruin.topics2, 1u << 3);
     // Codes: two letters of the name, then the number within that folder.

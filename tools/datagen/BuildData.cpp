@@ -12,6 +12,7 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Illustrator.h"
+#include "Lettering.h"
 #include "JpegWriter.h"
 #include "KeyStream.h"
 #include "MapRender.h"
@@ -56,6 +57,13 @@ std::string ProgramHash() {
     std::string self;
     if (ReadWholeFile("/proc/self/exe", self) != FileRead::Ok) return "unknown";
     return Hasher().Add(self).Hex();
+}
+
+// Shared by a place's views: its land, sky and light.
+std::uint64_t PlaceSeed(const SourcePlace& p) {
+    Hasher h;
+    h.Add(p.name).Add("place");
+    return h.h;
 }
 
 std::uint64_t ViewSeed(const SourcePlace& p, std::size_t viewIndex) {
@@ -335,6 +343,10 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
             r.coastal = (v.topics1 & (1u << 6)) != 0;
             r.label = job.place->name;
             r.seed = ViewSeed(*job.place, job.view);
+            r.placeSeed = PlaceSeed(*job.place);
+            r.time = v.time;
+            r.season = v.season;
+            r.weather = v.weather;
             Hasher key;
             key.Add(program)
                 .Add("picture")
@@ -345,7 +357,12 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
                 .Add(r.heading)
                 .Add(r.coastal)
                 .Add(r.label)
-                .Add(static_cast<std::int64_t>(r.seed));
+                .Add(static_cast<std::int64_t>(r.seed))
+                .Add(static_cast<std::int64_t>(r.placeSeed))
+                .Add(static_cast<std::int64_t>(r.time))
+                .Add(static_cast<std::int64_t>(r.season))
+                .Add(static_cast<std::int64_t>(r.weather))
+                .Add(LetteringFontId());
             std::string bytes;
             if (cache.Get(key.Hex() + ".jpg", bytes)) {
                 ++fromCache;

@@ -74,7 +74,8 @@ Canvas::Canvas(int width, int height, bool wrap)
     : width_(width),
       height_(height),
       wrap_(wrap),
-      rgb_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0) {}
+      rgb_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0),
+      layers_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
 
 void Canvas::FillRect(float x0, float y0, float x1, float y1, Colour c, float alpha) {
     const Pt p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};

@@ -75,6 +75,13 @@ class Canvas {
     std::uint8_t* Row(int y) { return rgb_.data() + static_cast<std::size_t>(y) * width_ * 3; }
     const std::vector<std::uint8_t>& Pixels() const { return rgb_; }
 
+    // What the ground is, kept per pixel beside the colours so that a scene can be checked
+    // for things standing where they cannot (a house in a lake). Painting with kPaint
+    // leaves the record as it is.
+    enum Layer : std::uint8_t { kPaint = 0, kWater = 1, kLand = 2 };
+    void SetLayer(Layer layer) { layer_ = layer; }
+    const std::vector<std::uint8_t>& Layers() const { return layers_; }
+
     // x outside the canvas wraps on a wrapping canvas and is dropped otherwise.
     void Blend(int x, int y, Colour c, float alpha) {
         if (y < 0 || y >= height_) return;
@@ -83,7 +90,9 @@ class Canvas {
             x %= width_;
             if (x < 0) x += width_;
         }
-        std::uint8_t* p = rgb_.data() + (static_cast<std::size_t>(y) * width_ + x) * 3;
+        const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
+        std::uint8_t* p = rgb_.data() + i * 3;
+        if (layer_ != kPaint && alpha >= 0.5f) layers_[i] = layer_;
         if (alpha >= 0.999f) {
             p[0] = Clamp(c.r);
             p[1] = Clamp(c.g);
@@ -123,7 +132,9 @@ class Canvas {
     int width_;
     int height_;
     bool wrap_;
+    Layer layer_ = kPaint;
     std::vector<std::uint8_t> rgb_;
+    std::vector<std::uint8_t> layers_;
     std::vector<float> coverage_;
     std::vector<float> crossings_;
 };

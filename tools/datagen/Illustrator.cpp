@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "Canvas.h"
 #include "Font.h"
+#include "Lettering.h"
 
 namespace tourview::datagen {
 
@@ -17,60 +19,123 @@ float SmoothStep(float a, float b, float x) {
     return t * t * (3.f - 2.f * t);
 }
 
-// The light and colours of the day a picture shows.
+// The light and colours of the day a picture shows. The sun stands at an azimuth of the
+// place's world (degrees; a panorama's left edge looks at 0) and an elevation.
 struct Mood {
     Colour zenith, horizon, sunGlow, cloudLit, cloudShade, haze;
     float light = 1.f;        // brightness of lit faces
     float cloudiness = 0.5f;  // 0 clear .. 1 overcast
+    float direct = 1.f;       // share of the light that comes straight from the sun
+    float hazeDepth = 0.6f;   // how far the farthest land fades into the haze
     bool sun = true;
-    bool lightFromLeft = true;
-    float sunX = 0.3f;  // fraction of the width
-    float sunY = 0.3f;  // fraction of the horizon height
+    float sunAzimuth = 0.f;
+    float sunElevation = 30.f;
+    Season season = Season::Summer;
 };
 
-Mood PickMood(Rng& rng) {
+template <class E>
+E PickWeighted(Rng& rng, std::initializer_list<int> weights) {
+    int total = 0;
+    for (int w : weights) total += w;
+    int r = rng.Int(0, total - 1), i = 1;
+    for (int w : weights) {
+        if (r < w) return static_cast<E>(i);
+        r -= w;
+        ++i;
+    }
+    return static_cast<E>(1);
+}
+
+// The place's day comes from its own random source, so that every view of a place shares
+// it; a view's own time, season or weather overrides the pick.
+Mood PickMood(Rng& rng, DayTime time, Season season, Weather weather) {
+    const auto t0 = PickWeighted<DayTime>(rng, {2, 3, 3, 1, 1});
+    const auto s0 = PickWeighted<Season>(rng, {2, 5, 2, 1});
+    const auto w0 = PickWeighted<Weather>(rng, {6, 2, 2});
+    if (time == DayTime::Unset) time = t0;
+    if (season == Season::Unset) season = s0;
+    if (weather == Weather::Unset) weather = w0;
     Mood m;
-    const int kind = rng.Int(0, 9);
-    if (kind <= 4) {  // a fine day
-        m.zenith = Hex(0x3E78C0);
-        m.horizon = Hex(0xBFD8EA);
-        m.sunGlow = Hex(0xFFF6D8);
-        m.cloudLit = Hex(0xFBFBFB);
-        m.cloudShade = Hex(0xB9C3D0);
-        m.haze = Hex(0xB8CCD8);
-        m.cloudiness = rng.Range(0.2f, 0.55f);
-    } else if (kind <= 6) {  // late afternoon
-        m.zenith = Hex(0x4A78B0);
-        m.horizon = Hex(0xF0D8B0);
-        m.sunGlow = Hex(0xFFE2A0);
-        m.cloudLit = Hex(0xFFF0D8);
-        m.cloudShade = Hex(0xB8A8A8);
-        m.haze = Hex(0xD8C8B0);
-        m.light = 1.05f;
-        m.cloudiness = rng.Range(0.25f, 0.5f);
-    } else if (kind == 7) {  // grey sky
-        m.zenith = Hex(0x7D8A99);
-        m.horizon = Hex(0xC9CED3);
+    m.season = season;
+    m.sunAzimuth = rng.Range(0.f, 360.f);
+    switch (time) {
+        case DayTime::Morning:
+            m.zenith = Hex(0x4A82C4);
+            m.horizon = Hex(0xD8E2EA);
+            m.sunGlow = Hex(0xFFF0D0);
+            m.cloudLit = Hex(0xFFF8F0);
+            m.cloudShade = Hex(0xB4BCCC);
+            m.haze = Hex(0xC4D2E0);
+            m.sunElevation = rng.Range(16.f, 26.f);
+            m.hazeDepth = 0.65f;
+            break;
+        case DayTime::Midday:
+        case DayTime::Unset:
+            m.zenith = Hex(0x3E78C0);
+            m.horizon = Hex(0xBFD8EA);
+            m.sunGlow = Hex(0xFFF6D8);
+            m.cloudLit = Hex(0xFBFBFB);
+            m.cloudShade = Hex(0xB9C3D0);
+            m.haze = Hex(0xB8CCD8);
+            m.sunElevation = rng.Range(40.f, 55.f);
+            m.hazeDepth = 0.55f;
+            break;
+        case DayTime::Afternoon:
+            m.zenith = Hex(0x4A78B0);
+            m.horizon = Hex(0xE8DCC0);
+            m.sunGlow = Hex(0xFFE6B0);
+            m.cloudLit = Hex(0xFFF4E0);
+            m.cloudShade = Hex(0xB8AEB0);
+            m.haze = Hex(0xCCCCC0);
+            m.light = 1.03f;
+            m.sunElevation = rng.Range(26.f, 36.f);
+            m.hazeDepth = 0.6f;
+            break;
+        case DayTime::Evening:
+            m.zenith = Hex(0x3A5A96);
+            m.horizon = Hex(0xF0C890);
+            m.sunGlow = Hex(0xFFD490);
+            m.cloudLit = Hex(0xFFE0B8);
+            m.cloudShade = Hex(0x9A8090);
+            m.haze = Hex(0xD8B898);
+            m.light = 0.95f;
+            m.sunElevation = rng.Range(9.f, 15.f);
+            m.hazeDepth = 0.65f;
+            break;
+        case DayTime::Sunset:
+            m.zenith = Hex(0x2E4A86);
+            m.horizon = Hex(0xF4A86A);
+            m.sunGlow = Hex(0xFFC070);
+            m.cloudLit = Hex(0xF7B48C);
+            m.cloudShade = Hex(0x7A6078);
+            m.haze = Hex(0xD89C80);
+            m.light = 0.88f;
+            m.sunElevation = rng.Range(2.f, 6.f);
+            m.hazeDepth = 0.7f;
+            break;
+    }
+    m.cloudiness = rng.Range(0.2f, 0.5f);
+    if (weather == Weather::Hazy) {
+        m.haze = Lerp(m.haze, Hex(0xD8DCDC), 0.4f);
+        m.horizon = Lerp(m.horizon, m.haze, 0.5f);
+        m.zenith = Lerp(m.zenith, m.haze, 0.3f);
+        m.hazeDepth = std::min(0.92f, m.hazeDepth + 0.3f);
+        m.direct = 0.7f;
+        m.cloudiness = rng.Range(0.1f, 0.3f);
+    } else if (weather == Weather::Overcast) {
+        const float dusk = time == DayTime::Sunset ? 0.2f : time == DayTime::Evening ? 0.1f : 0.f;
+        m.zenith = Lerp(Hex(0x7D8A99), Hex(0x5A5868), dusk);
+        m.horizon = Lerp(Hex(0xC9CED3), Hex(0xC8A890), dusk);
         m.sunGlow = Hex(0xE8E8E8);
-        m.cloudLit = Hex(0xDADDE1);
+        m.cloudLit = Lerp(Hex(0xDADDE1), Hex(0xD8C0B0), dusk);
         m.cloudShade = Hex(0x8C939C);
         m.haze = Hex(0xB8BEC4);
-        m.light = 0.9f;
+        m.light = 0.9f - dusk;
         m.cloudiness = 0.85f;
+        m.direct = 0.15f;
+        m.hazeDepth = 0.75f;
         m.sun = false;
-    } else {  // evening
-        m.zenith = Hex(0x2E4A86);
-        m.horizon = Hex(0xF4A86A);
-        m.sunGlow = Hex(0xFFC070);
-        m.cloudLit = Hex(0xF7B48C);
-        m.cloudShade = Hex(0x7A6078);
-        m.haze = Hex(0xD89C80);
-        m.light = 0.92f;
-        m.cloudiness = rng.Range(0.3f, 0.55f);
     }
-    m.lightFromLeft = rng.Chance(0.5f);
-    m.sunX = m.lightFromLeft ? rng.Range(0.05f, 0.35f) : rng.Range(0.65f, 0.95f);
-    m.sunY = kind >= 8 ? rng.Range(0.75f, 0.92f) : rng.Range(0.15f, 0.5f);
     return m;
 }
 
@@ -107,8 +172,9 @@ Setting SettingOf(Scene scene, bool coastal) {
         case Scene::Lighthouse:
         case Scene::Pier:
         case Scene::Island:
-        case Scene::Ship:
             return Setting::Coast;
+        case Scene::Ship:  // away from the coast, a boat on a lake
+            return coastal ? Setting::Coast : Setting::Water;
         case Scene::Lake:
             return Setting::Water;
         case Scene::River:
@@ -145,13 +211,16 @@ class Painter {
                           : kStillHeight,
              r.panorama),
           rng_(r.seed),
-          seed_(static_cast<std::uint32_t>(r.seed ^ (r.seed >> 32))) {
+          seed_(SeedOf(r.placeSeed != 0 ? r.placeSeed : r.seed)) {
         W_ = static_cast<float>(c_.Width());
         H_ = static_cast<float>(c_.Height());
-        mood_ = PickMood(rng_);
-        style_ = PickStyle(rng_, r.scene);
+        // The place's land, light and materials come from the place, the composition from
+        // the view: a place's panorama and stills show one landscape on one day.
+        Rng place(r.placeSeed != 0 ? r.placeSeed : r.seed);
+        mood_ = PickMood(place, r.time, r.season, r.weather);
+        style_ = PickStyle(place, r.scene);
         setting_ = SettingOf(r.scene, r.coastal);
-        horizon_ = H_ * (r.panorama   ? rng_.Range(0.52f, 0.58f)
+        horizon_ = H_ * (r.panorama   ? place.Range(0.52f, 0.58f)
                          : r.portrait ? rng_.Range(0.55f, 0.62f)
                                       : rng_.Range(0.5f, 0.6f));
         if (setting_ == Setting::Mountain) horizon_ += H_ * 0.04f;
@@ -159,6 +228,19 @@ class Painter {
         unit_ = r.panorama ? H_ * 0.36f : r.portrait ? H_ * 0.52f : H_ * 0.54f;
         landmarkX_ =
             r.panorama ? W_ * static_cast<float>(r.heading) / 360.f : W_ * rng_.Range(0.4f, 0.6f);
+        // A still looks to one side of the sun or the other, now and then into it.
+        const float off = rng_.Range(25.f, 150.f) * (rng_.Chance(0.5f) ? 1.f : -1.f);
+        viewAzimuth_ = r.panorama ? 180.f : std::fmod(mood_.sunAzimuth - off + 720.f, 360.f);
+        fov_ = r.panorama ? 360.f : W_ / kPixelsPerDegree;
+        const float sunAt = Bearing(mood_.sunAzimuth - viewAzimuth_);
+        sunX_ = r.panorama ? W_ * mood_.sunAzimuth / 360.f : W_ * (0.5f + sunAt / fov_);
+        sunY_ = horizon_ - mood_.sunElevation * kPixelsPerDegree * H_ / kStillHeight;
+        lightFromLeft_ = Bearing(mood_.sunAzimuth - AzimuthAt(landmarkX_)) < 0.f;
+        ground_ = SeasonalGround();
+        if (setting_ == Setting::Water) {
+            const float shore = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
+            shoreAt_ = shore;
+        }
     }
 
     Illustration Run() {
@@ -166,7 +248,9 @@ class Painter {
         Background();
         Ground();
         Scatter();
-        Landmark(req_.scene, landmarkX_, LandmarkBase(), unit_);
+        const float base = LandmarkBase();
+        Landmark(req_.scene, landmarkX_, base, unit_);
+        if (!Floats(req_.scene)) Stand(landmarkX_, base);
         if (req_.panorama) Secondary();
         Foreground();
         if (!req_.panorama) Label();
@@ -174,17 +258,181 @@ class Painter {
         out.width = c_.Width();
         out.height = c_.Height();
         out.rgb = c_.Pixels();
+        out.ground = c_.Layers();
+        out.footings = std::move(footings_);
         return out;
     }
 
   private:
-    // Periodic in a panorama: a wavelength in pixels becomes a whole number of cells.
+    // Stills and panoramas share a scale, about that of a panorama's columns.
+    static constexpr float kPixelsPerDegree = kPanoramaWidth / 360.f;
+
+    static std::uint32_t SeedOf(std::uint64_t s) { return static_cast<std::uint32_t>(s ^ (s >> 32)); }
+
+    // An angle brought into -180..180.
+    static float Bearing(float degrees) {
+        float d = std::fmod(degrees + 180.f, 360.f);
+        if (d < 0.f) d += 360.f;
+        return d - 180.f;
+    }
+    float AzimuthAt(float x) const {
+        return req_.panorama ? x / W_ * 360.f : viewAzimuth_ + (x / W_ - 0.5f) * fov_;
+    }
+    // A column's place in the world, in panorama columns: the same hills stand at the same
+    // bearing in a place's panorama and in its stills.
+    float WorldX(float x) const {
+        if (req_.panorama) return x;
+        return std::fmod(AzimuthAt(x) + 720.f, 360.f) * kPixelsPerDegree;
+    }
+
+    // A ridge line: a wavelength given as a share of the picture's height is that share of
+    // a panorama's height in the world, so that every picture of a place draws one ridge.
+    // Periodic round the circle, so panoramas wrap.
     float Profile(float x, float wavelength, int octaves, std::uint32_t salt) const {
+        const float world = wavelength / H_ * static_cast<float>(kPanoramaHeight);
+        const int period = std::max(1, static_cast<int>(std::lround(kPanoramaWidth / world)));
+        return Fbm1(WorldX(x) * static_cast<float>(period) / kPanoramaWidth, period, octaves,
+                    seed_ + salt);
+    }
+
+    // Texture noise with a scale in pixels; periodic across a panorama's width.
+    float Tex(float x, float y, float sx, float sy, std::uint32_t salt) const {
         if (req_.panorama) {
-            const int period = std::max(1, static_cast<int>(std::lround(W_ / wavelength)));
-            return Fbm1(x * static_cast<float>(period) / W_, period, octaves, seed_ + salt);
+            const int period = std::max(1, static_cast<int>(std::lround(W_ / sx)));
+            return Noise2(x * static_cast<float>(period) / W_, y / sy, period, seed_ + salt);
         }
-        return Fbm1(x / wavelength, 0, octaves, seed_ + salt);
+        return Noise2(x / sx, y / sy, 0, seed_ + salt);
+    }
+
+    Colour SeasonalGround() const {
+        Colour g;
+        switch (setting_) {
+            case Setting::Moor: g = Hex(0x8A6E5A); break;
+            case Setting::Urban: g = Hex(0x9A958C); break;
+            case Setting::Mountain: g = Hex(0x6F7E50); break;
+            default: g = Hex(0x6E9A4A); break;
+        }
+        return Seasonal(g);
+    }
+    // Greens as the season has them.
+    Colour Seasonal(Colour green) const {
+        switch (mood_.season) {
+            case Season::Spring: return Lerp(green, Hex(0x86B84A), 0.35f);
+            case Season::Autumn: return Lerp(green, Hex(0x9A8A48), 0.4f);
+            case Season::Winter: return Lerp(green, Hex(0x8A9078), 0.5f);
+            default: return green;
+        }
+    }
+    Colour Leaves(Colour green) const {
+        switch (mood_.season) {
+            case Season::Spring: return Lerp(green, Hex(0x8CC850), 0.35f);
+            case Season::Autumn: return Lerp(green, Hex(0xC07A30), 0.6f);
+            case Season::Winter: return Lerp(green, Hex(0x6A5A4C), 0.75f);
+            default: return green;
+        }
+    }
+
+    // ---- light on the land -------------------------------------------------------------
+
+    // Sideways slope of the fine relief at a pixel (a coarse grid, sampled bilinearly).
+    float DetailSlope(int x, int y) {
+        constexpr int kCell = 4;
+        if (detail_.empty()) {
+            detailW_ = c_.Width() / kCell + 2;
+            detailH_ = c_.Height() / kCell + 2;
+            std::vector<float> f(static_cast<std::size_t>((detailW_ + 2) * detailH_));
+            for (int gy = 0; gy < detailH_; ++gy)
+                for (int gx = -1; gx <= detailW_; ++gx) {
+                    const float px = static_cast<float>(gx * kCell), py = static_cast<float>(gy * kCell);
+                    const float wx = WorldX(px);
+                    const int period = 40;
+                    f[static_cast<std::size_t>(gy * (detailW_ + 2) + gx + 1)] =
+                        Fbm2(wx * period / kPanoramaWidth, py / (H_ * 0.1f), period, 2,
+                             seed_ + 4242);
+                }
+            detail_.resize(static_cast<std::size_t>(detailW_ * detailH_));
+            for (int gy = 0; gy < detailH_; ++gy)
+                for (int gx = 0; gx < detailW_; ++gx) {
+                    const float* row = &f[static_cast<std::size_t>(gy * (detailW_ + 2))];
+                    detail_[static_cast<std::size_t>(gy * detailW_ + gx)] =
+                        (row[gx + 2] - row[gx]) * 3.f;
+                }
+        }
+        const float fx = static_cast<float>(x) / kCell, fy = static_cast<float>(y) / kCell;
+        const int gx = std::clamp(static_cast<int>(fx), 0, detailW_ - 2);
+        const int gy = std::clamp(static_cast<int>(fy), 0, detailH_ - 2);
+        const float tx = fx - static_cast<float>(gx), ty = fy - static_cast<float>(gy);
+        const float* a = &detail_[static_cast<std::size_t>(gy * detailW_ + gx)];
+        const float* b = a + detailW_;
+        return (a[0] + (a[1] - a[0]) * tx) * (1 - ty) + (b[0] + (b[1] - b[0]) * tx) * ty;
+    }
+
+    // Land seen from the viewer under the sun: a ridge top(x) with a slope of `amp` pixels
+    // below it, lit by the sun's direction on the ridge's sideways slope and the fine relief,
+    // soft shadows cast along the ridge, and the haze of `distance` (0 near .. 1 far).
+    // material(x, y, below) gives the unlit colour, below being depth under the ridge in amp.
+    template <class Top, class Material>
+    void Terrain(Top top, float bottom, float amp, float distance, Material material) {
+        const int w = c_.Width();
+        std::vector<float> ridge(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x)
+            ridge[static_cast<std::size_t>(x)] = top(static_cast<float>(x));
+        auto at = [&](int x) {
+            if (req_.panorama) x = (x % w + w) % w;
+            return ridge[static_cast<std::size_t>(std::clamp(x, 0, w - 1))];
+        };
+        const float elev = mood_.sunElevation * kPi / 180.f;
+        std::vector<float> sinB(static_cast<std::size_t>(w)), cosB(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            const float b = Bearing(mood_.sunAzimuth - AzimuthAt(static_cast<float>(x))) * kPi / 180.f;
+            sinB[static_cast<std::size_t>(x)] = std::sin(b);
+            cosB[static_cast<std::size_t>(x)] = std::cos(b);
+        }
+        // Shadow: how far a column's ridge lies below the line the sun grazes over the
+        // ridges on its side; swept both ways (twice round a panorama).
+        std::vector<float> shadow(static_cast<std::size_t>(w), 0.f);
+        const float tanE = std::tan(std::max(elev, 0.02f)) * 0.6f;
+        for (int dir : {1, -1}) {
+            float level = -1e9f;
+            const int laps = req_.panorama ? 2 : 1;
+            for (int i = 0; i < w * laps; ++i) {
+                const int x = dir > 0 ? (w - 1 - i % w) : i % w;  // walk away from the sun
+                const float s = sinB[static_cast<std::size_t>(x)];
+                const float h = -ridge[static_cast<std::size_t>(x)];
+                level = std::max(h, level - tanE / std::max(0.15f, std::fabs(s)));
+                // Shadows thrown sideways fade out where the sun stands ahead or behind,
+                // so the two sweeps meet without a step.
+                if ((s > 0.f) == (dir > 0) && i >= w * (laps - 1))
+                    shadow[static_cast<std::size_t>(x)] =
+                        SmoothStep(0.f, amp * 0.12f + 2.f, level - h) *
+                        SmoothStep(0.f, 0.35f, std::fabs(s));
+            }
+        }
+        const float direct = mood_.direct;
+        Columns(top, bottom, [&](int x, int y) {
+            const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
+            const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
+            // The ridge's own slope carries down its flank and gives way to the fine relief.
+            const float side = (at(x + 6) - at(x - 6)) * 0.14f * std::exp(-10.f * below) +
+                               DetailSlope(x, y);
+            // Normal in (right, up, towards the viewer): the ridge's top faces up, its
+            // body faces the viewer.
+            const float up = 0.9f - 0.4f * std::min(1.f, below);
+            float nr = side, nu = up, nv = 1.f - up * 0.6f;
+            const float len = std::sqrt(nr * nr + nu * nu + nv * nv);
+            nr /= len, nu /= len, nv /= len;
+            // A low sun still models the land: its light is taken from a little higher.
+            const float lightElev = std::max(elev, 0.2f);
+            const float ce = std::cos(lightElev), se = std::sin(lightElev);
+            const float lambert =
+                std::max(0.f, nr * ce * sinB[i] + nu * se - nv * ce * cosB[i]);
+            const float shade = shadow[i] * (1.f - 0.5f * std::min(1.f, below));
+            const float lit = (0.62f + 0.3f * (1.f - direct)) +
+                              direct * (0.75f * lambert * (1.f - 0.7f * shade) - 0.12f);
+            const Colour base = material(x, y, below);
+            Colour c = Scale(base, mood_.light * std::max(0.3f, lit));
+            return Hazed(c, distance * mood_.hazeDepth);
+        });
     }
 
     // Fills every column from top(x) down to `bottom`, antialiasing the top edge.
@@ -229,7 +477,7 @@ class Painter {
                 cover[static_cast<std::size_t>(gy * gw + gx)] =
                     SmoothStep(threshold, threshold + 0.22f, n) * (0.35f + 0.65f * fade);
             }
-        const float sunX = W_ * mood_.sunX, sunY = horizon_ * mood_.sunY;
+        const float sunX = sunX_, sunY = sunY_;
         const float glowR = H_ * 0.35f;
         for (int y = 0; y < skyRows; ++y) {
             const float t = std::pow(std::min(1.f, y / horizon_), 1.6f);
@@ -283,23 +531,25 @@ class Painter {
 
     Colour Hazed(Colour c, float distance) const { return Lerp(c, mood_.haze, distance); }
 
-    void BackHills(int layers, float height, Colour land) {
+    void BackHills(int layers, float height, Colour land, float wavelength = 0.9f) {
+        land = Seasonal(land);
         for (int k = 0; k < layers; ++k) {
             const float depth =
                 1.f - static_cast<float>(k) / static_cast<float>(std::max(1, layers));
             const float amp =
                 height * (0.45f + 0.55f * static_cast<float>(k) / std::max(1, layers));
-            const Colour col = Hazed(land, 0.25f + 0.55f * depth);
             const std::uint32_t salt = 300u + static_cast<std::uint32_t>(k) * 17u;
-            Columns(
-                [&](float x) {
-                    return horizon_ - amp * Profile(x, H_ * (0.9f + k * 0.3f), 4, salt) + 1.f;
-                },
-                horizon_ + 2.f,
-                [&](int, int y) {
-                    return Scale(col,
-                                 0.96f + 0.06f * (static_cast<float>(y) - horizon_ + amp) / amp);
+            const float wave = H_ * (wavelength + static_cast<float>(k) * 0.3f);
+            c_.SetLayer(Canvas::kLand);
+            Terrain(
+                [&](float x) { return horizon_ - amp * Profile(x, wave, 4, salt) + 1.f; },
+                horizon_ + 2.f, amp, 0.45f + 0.5f * depth,
+                [&](int x, int y, float below) {
+                    const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.04f,
+                                        H_ * 0.02f, salt + 5);
+                    return Scale(land, 0.92f + 0.16f * n - 0.05f * std::min(1.f, below));
                 });
+            c_.SetLayer(Canvas::kPaint);
         }
     }
 
@@ -310,34 +560,37 @@ class Painter {
                 break;
             case Setting::Mountain: {
                 BackHills(1, H_ * 0.12f, Hex(0x6F7E8A));
-                // High peaks with snow on their upper slopes.
-                const float peak = H_ * (req_.panorama ? 0.3f : 0.36f);
+                // High peaks with snow on their upper slopes, more of it in winter.
+                const float peak = H_ * (req_.panorama ? 0.26f : 0.34f);
+                const float snowLine = mood_.season == Season::Winter   ? 0.6f
+                                       : mood_.season == Season::Summer ? 0.12f
+                                                                        : 0.3f;
                 for (int k = 0; k < 2; ++k) {
                     const std::uint32_t salt = 500u + static_cast<std::uint32_t>(k) * 31u;
                     const float amp = peak * (k == 0 ? 1.f : 0.7f);
                     const float base = horizon_ + H_ * 0.02f * static_cast<float>(k);
-                    const Colour rock =
-                        Hazed(Hex(k == 0 ? 0x6D6A70 : 0x5E6655), k == 0 ? 0.35f : 0.12f);
-                    Columns(
-                        [&](float x) {
-                            const float n =
-                                Profile(x, H_ * (1.1f - 0.3f * static_cast<float>(k)), 5, salt);
-                            return base - amp * std::pow(n, 1.6f) * 1.6f;
-                        },
-                        base + 3.f,
-                        [&](int x, int y) {
-                            const float top = base - amp * 1.1f;
-                            const float snow =
-                                SmoothStep(0.45f, 0.2f,
-                                           (static_cast<float>(y) - top) / (amp * 1.2f)) *
-                                (k == 0 ? 1.f : 0.6f);
-                            const float streak =
-                                Noise2(static_cast<float>(x) / (H_ * 0.03f),
-                                       static_cast<float>(y) / (H_ * 0.015f), 0, salt + 9);
-                            Colour col = Scale(rock, 0.8f + 0.35f * streak);
-                            return Lerp(col, Hex(0xF4F6F8),
-                                        snow * SmoothStep(0.35f, 0.6f, streak + 0.2f));
-                        });
+                    const Colour rock = Hex(k == 0 ? 0x6D6A70 : 0x5E6655);
+                    const float wave = H_ * (0.6f - 0.15f * static_cast<float>(k));
+                    // Ridged: sharp summits and cols rather than rounded swells.
+                    auto top = [&](float x) {
+                        const float n = Profile(x, wave, 5, salt);
+                        const float ridged = 1.f - std::fabs(2.f * n - 1.f);
+                        return base - amp * (0.2f + 1.25f * std::pow(ridged, 1.4f));
+                    };
+                    c_.SetLayer(Canvas::kLand);
+                    Terrain(top, base + 3.f, amp, k == 0 ? 0.55f : 0.2f,
+                            [&](int x, int y, float) {
+                                const float high =
+                                    (base - static_cast<float>(y)) / (amp * 1.3f);  // 0..1 up
+                                const float streak =
+                                    Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.03f,
+                                        H_ * 0.015f, salt + 9);
+                                Colour col = Scale(rock, 0.88f + 0.2f * streak);
+                                const float snow = SmoothStep(1.f - snowLine, 1.15f - snowLine,
+                                                              high + 0.25f * (streak - 0.5f));
+                                return Lerp(col, Hex(0xF4F6F8), snow * (k == 0 ? 1.f : 0.8f));
+                            });
+                    c_.SetLayer(Canvas::kPaint);
                 }
                 break;
             }
@@ -345,8 +598,8 @@ class Painter {
                 BackHills(1, H_ * 0.05f, Hex(0x889C84));
                 Skyline(horizon_ + H_ * 0.02f, H_ * 0.1f, 0.45f);
                 break;
-            case Setting::Water:
-                BackHills(3, H_ * 0.16f, Hex(0x5E7E58));
+            case Setting::Water:  // fells round the lake
+                BackHills(3, H_ * 0.3f, Hex(0x5E7E58), 0.45f);
                 break;
             default:
                 BackHills(2, H_ * 0.1f, Hex(0x6E8C62));
@@ -371,38 +624,34 @@ class Painter {
         }
     }
 
-    Colour GroundColour() const {
-        switch (setting_) {
-            case Setting::Moor:
-                return Hex(0x8A6E5A);
-            case Setting::Urban:
-                return Hex(0x9A958C);
-            case Setting::Mountain:
-                return Hex(0x6F7E50);
-            default:
-                return Hex(0x6E9A4A);
-        }
-    }
-
-    void Sea(float top) {
+    // Open water from `top` down: the sky and the land above mirrored in it, broken by
+    // ripples that grow towards the viewer; `mirror` is how still the water is.
+    void Sea(float top, float mirror) {
         const Colour far = Lerp(mood_.horizon, Hex(0x5C8FB8), 0.55f);
-        const Colour near = Hex(0x2F6688);
+        const Colour near = Lerp(Hex(0x2F6688), Hex(0x4A5A60), 1.f - mood_.direct);
         const float depth = H_ - top;
+        c_.SetLayer(Canvas::kWater);
         Columns([&](float) { return top; }, H_,
                 [&](int x, int y) {
-                    const float t = (static_cast<float>(y) - top) / depth;
+                    const float fy = static_cast<float>(y);
+                    const float t = (fy - top) / depth;
                     Colour col = Lerp(far, near, std::pow(t, 0.7f));
                     // Waves: horizontal streaks that widen towards the viewer.
                     const float z = 0.02f + t;
-                    const float u = req_.panorama ? static_cast<float>(x) / (H_ * 0.03f * z)
-                                                  : static_cast<float>(x) / (H_ * 0.03f * z);
-                    const float n =
-                        Noise2(u * 0.25f, static_cast<float>(y) / (H_ * 0.006f * (0.3f + z)), 0,
-                               seed_ + 900);
-                    col = Scale(col, 0.93f + 0.16f * n);
-                    if (n > 0.78f) col = Lerp(col, Hex(0xE8F0F4), (n - 0.78f) * 2.2f * t);
+                    const float n = Tex(static_cast<float>(x), fy, H_ * 0.12f * z,
+                                        H_ * 0.006f * (0.3f + z), 900);
+                    const float shift = (n - 0.5f) * H_ * 0.03f * z;
+                    const float up = 2.f * top - fy - 1.f - std::fabs(shift) * 0.5f;
+                    if (up >= 0.f) {
+                        const Colour seen = c_.Get(static_cast<int>(static_cast<float>(x) + shift),
+                                                   static_cast<int>(up));
+                        col = Lerp(col, Scale(seen, 0.92f), mirror * (1.f - 0.55f * t));
+                    }
+                    col = Scale(col, 0.95f + 0.1f * n);
+                    if (n > 0.8f) col = Lerp(col, Hex(0xE8F0F4), (n - 0.8f) * 2.f * t);
                     return col;
                 });
+        c_.SetLayer(Canvas::kPaint);
     }
 
     void Fields(float top, Colour base) {
@@ -410,26 +659,36 @@ class Painter {
         const float depth = H_ - top;
         static const std::array<std::uint32_t, 5> tints = {0x6E9A4A, 0x83A552, 0x5E8C40, 0xA6A860,
                                                            0x7D9B45};
+        c_.SetLayer(Canvas::kLand);
         Columns([&](float) { return top; }, H_,
                 [&](int x, int y) {
                     const float t = std::max(0.002f, (static_cast<float>(y) - top) / depth);
                     Colour col = Hazed(base, std::max(0.f, 0.45f - t * 1.2f));
                     if (setting_ == Setting::Rural || setting_ == Setting::River ||
                         setting_ == Setting::Water) {
-                        const float fw = H_ * 0.9f * t;
-                        const float u = static_cast<float>(x) / fw;
+                        // A whole number of fields round a panorama, so that it wraps.
                         const float v = std::log(t) * 3.f;
-                        const float cu = std::floor(u + 0.5f * std::floor(v)), cv = std::floor(v);
-                        const std::uint32_t h =
-                            Hash2(static_cast<int>(cu) % (req_.panorama ? 1 << 20 : 1 << 30),
-                                  static_cast<int>(cv), seed_ + 41);
-                        const Colour tint = Hex(tints[h % tints.size()]);
+                        const float cv = std::floor(v);
+                        int period = 1 << 30;
+                        float fw = H_ * 0.9f * t;
+                        if (req_.panorama) {
+                            period = std::max(1, static_cast<int>(std::lround(W_ / fw)));
+                            fw = W_ / static_cast<float>(period);
+                        }
+                        const float shift = 0.5f * cv;
+                        // Off the seam by a fraction, so no row's hedge falls on it.
+                        const float u = static_cast<float>(x) / fw + 0.37f;
+                        const float cu = std::floor(u + shift);
+                        int cell = static_cast<int>(cu - std::floor(shift)) % period;
+                        if (cell < 0) cell += period;
+                        const std::uint32_t h = Hash2(cell, static_cast<int>(cv), seed_ + 41);
+                        const Colour tint = Seasonal(Hex(tints[h % tints.size()]));
                         col = Lerp(col, Hazed(tint, std::max(0.f, 0.45f - t * 1.2f)), 0.55f);
                         const float fu = u + 0.5f * std::floor(v) - cu, fv = v - cv;
                         if (fu < 0.025f || fv < 0.035f) col = Scale(col, 0.84f);
                     } else if (setting_ == Setting::Moor) {
-                        const float n = Noise2(static_cast<float>(x) / (H_ * 0.08f * t + 2.f),
-                                               std::log(t) * 6.f, 0, seed_ + 43);
+                        const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
+                                            H_ * 0.08f * t + 2.f, 1.f, 43);
                         col = Lerp(col, Hex(0x7A5878), n * 0.45f);
                         col = Lerp(col, Hex(0x9A8A50), (1 - n) * 0.25f);
                     } else if (setting_ == Setting::Urban) {
@@ -440,13 +699,17 @@ class Painter {
                     }
                     return Scale(col, Grain(x, y, 0.08f));
                 });
+        c_.SetLayer(Canvas::kPaint);
     }
 
+    // A lake's near shore: the line the water ends at.
+    float ShoreLine(float x) const { return shoreAt_ - H_ * 0.04f * Profile(x, H_ * 0.5f, 3, 71); }
+
     void Ground() {
-        const Colour g = GroundColour();
+        const Colour g = ground_;
         switch (setting_) {
             case Setting::Coast: {
-                Sea(horizon_);
+                Sea(horizon_, 0.35f);
                 const bool cliff = req_.scene == Scene::Cliffs || req_.scene == Scene::Lighthouse ||
                                    req_.scene == Scene::Cave || rng_.Chance(0.3f);
                 Headland(cliff);
@@ -454,14 +717,20 @@ class Painter {
                 break;
             }
             case Setting::Water: {
-                const float shore = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
-                Sea(horizon_);
-                Reflections(horizon_, shore);
-                Columns([&](float x) { return shore - H_ * 0.04f * Profile(x, H_ * 0.5f, 3, 71); },
-                        H_,
-                        [&](int x, int y) {
-                            return Scale(Lerp(g, Hex(0x4E7A38), 0.4f), Grain(x, y, 0.1f));
+                Sea(horizon_, 0.7f);
+                // The near shore: grass down to a pebbly margin at the water.
+                c_.SetLayer(Canvas::kLand);
+                const float amp = H_ - shoreAt_;
+                Terrain([&](float x) { return ShoreLine(x); }, H_, amp, 0.f,
+                        [&](int x, int y, float below) {
+                            const Colour grass = Scale(Lerp(g, Hex(0x4E7A38), 0.4f),
+                                                       Grain(x, y, 0.1f));
+                            const float edge = below * amp;
+                            return edge < H_ * 0.008f
+                                       ? Lerp(Hex(0xA89C88), grass, edge / (H_ * 0.008f))
+                                       : grass;
                         });
+                c_.SetLayer(Canvas::kPaint);
                 break;
             }
             case Setting::River:
@@ -487,23 +756,25 @@ class Painter {
             const float baseY = horizon_ + (H_ - horizon_) * t * 0.7f;
             const float amp = (H_ - horizon_) * (0.12f + 0.1f * t);
             const std::uint32_t salt = 1200u + static_cast<std::uint32_t>(k) * 13u;
-            const Colour col = Hazed(land, std::max(0.f, 0.35f - t * 0.5f));
+            const Colour col = Seasonal(land);
             auto top = [&](float x) {
                 return baseY - amp * Profile(x, H_ * (0.8f - 0.2f * t), 4, salt);
             };
-            Columns(top, H_, [&](int x, int y) {
-                const float below = (static_cast<float>(y) - top(static_cast<float>(x))) / amp;
-                Colour c = Scale(col, 1.08f - 0.25f * std::min(1.f, below));
+            c_.SetLayer(Canvas::kLand);
+            Terrain(top, H_, amp, std::max(0.f, 0.3f - t * 0.5f), [&](int x, int y, float below) {
+                Colour c = Scale(col, 1.04f - 0.12f * std::min(1.f, below));
                 if (setting_ == Setting::Moor) {
-                    const float n = Noise2(static_cast<float>(x) / (H_ * 0.02f),
-                                           static_cast<float>(y) / (H_ * 0.01f), 0, salt);
-                    c = Lerp(c, Hex(0x8A5A80), n * 0.35f);
+                    const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.02f,
+                                        H_ * 0.01f, salt);
+                    c = Lerp(c, mood_.season == Season::Autumn ? Hex(0x9A5A88) : Hex(0x7A6068),
+                             n * 0.35f);
                 } else if (below > 0.05f && std::fmod(static_cast<float>(x) + below * H_ * 0.3f,
                                                       H_ * 0.22f) < 1.6f) {
                     c = Scale(c, 0.8f);  // a stone wall running down the slope
                 }
                 return Scale(c, Grain(x, y, 0.1f));
             });
+            c_.SetLayer(Canvas::kPaint);
         }
     }
 
@@ -523,13 +794,14 @@ class Painter {
                 Profile(x, req_.panorama ? W_ * 0.3f : W_ * 0.6f, 3, 601) * 2.2f - 1.1f;
             return land <= 0.f ? H_ + 1.f : horizon_ - H_ * 0.09f * std::min(1.f, land);
         };
-        Columns(far, foot, [&](int x, int y) {
-            const float below = static_cast<float>(y) - far(static_cast<float>(x));
-            if (below < H_ * 0.008f) return Hazed(grass, 0.35f);
-            const float n = Noise2(static_cast<float>(x) / (H_ * 0.01f),
-                                   static_cast<float>(y) / (H_ * 0.03f), 0, seed_ + 613);
-            return Hazed(Scale(face, 0.8f + 0.3f * n), 0.3f);
+        c_.SetLayer(Canvas::kLand);
+        Terrain(far, foot, H_ * 0.09f, 0.45f, [&](int x, int y, float below) {
+            if (below * H_ * 0.09f < H_ * 0.008f) return Seasonal(grass);
+            const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.01f,
+                                H_ * 0.03f, 613);
+            return Scale(face, 0.8f + 0.3f * n);
         });
+        c_.SetLayer(Canvas::kPaint);
         if (!landmarkOnLand) return;
         // Near land: a grassy top that ends in a cliff edge or a green slope towards the sea.
         const float top0 = LandmarkBase() - unit_ * 0.12f;
@@ -546,25 +818,30 @@ class Painter {
             return top0 + (H_ - top0) * std::min(1.2f, d * d * 1.5f);
         };
         const float edge = cliff ? H_ * 0.06f : H_ * 0.015f;
-        Columns(near, H_, [&](int x, int y) {
-            const float below = static_cast<float>(y) - near(static_cast<float>(x));
+        const float amp = H_ - top0;
+        c_.SetLayer(Canvas::kLand);
+        Terrain(near, H_, amp, 0.f, [&](int x, int y, float depth) {
+            const float below = depth * amp;
             Colour c =
-                Scale(grass, Grain(x, y, 0.15f) *
-                                 (0.92f + 0.25f * (static_cast<float>(y) - top0) / (H_ - top0)));
+                Scale(Seasonal(grass),
+                      Grain(x, y, 0.15f) *
+                          (0.98f + 0.12f * (static_cast<float>(y) - top0) / (H_ - top0)));
             if (below < edge) {
-                const float n = Noise2(static_cast<float>(x) / (H_ * 0.01f),
-                                       static_cast<float>(y) / (H_ * 0.02f), 0, seed_ + 614);
+                const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.01f,
+                                    H_ * 0.02f, 614);
                 const Colour rock = Scale(cliff ? face : Scale(grass, 0.8f), 0.8f + 0.3f * n);
-                c = below < H_ * 0.006f ? Scale(grass, 1.1f) : rock;
+                c = below < H_ * 0.006f ? Scale(Seasonal(grass), 1.1f) : rock;
             }
             return c;
         });
+        c_.SetLayer(Canvas::kPaint);
     }
 
     void Shore() {
         const Colour sand = Hex(0xE2CFA0);
         const float top = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
         auto line = [&](float x) { return top + H_ * 0.04f * Profile(x, H_ * 0.6f, 3, 701); };
+        c_.SetLayer(Canvas::kLand);
         Columns(line, H_, [&](int x, int y) {
             const float below = static_cast<float>(y) - line(static_cast<float>(x));
             Colour col = below < H_ * 0.03f
@@ -572,15 +849,7 @@ class Painter {
                              : sand;
             return Scale(col, Grain(x, y, 0.1f));
         });
-    }
-
-    void Reflections(float top, float bottom) {
-        // Soft vertical streaks of the sky's colour on still water.
-        for (int i = 0; i < static_cast<int>(W_ / 40.f); ++i) {
-            const float x = rng_.Range(0, W_), y = rng_.Range(top + 2, bottom);
-            c_.FillRect(x, y, x + rng_.Range(W_ * 0.02f, W_ * 0.08f), y + 1.2f, Hex(0xE8EEF4),
-                        0.35f);
-        }
+        c_.SetLayer(Canvas::kPaint);
     }
 
     void RiverBed() {
@@ -599,10 +868,16 @@ class Painter {
         std::vector<Pt> poly = left;
         poly.insert(poly.end(), right.rbegin(), right.rend());
         const Colour far = Lerp(mood_.horizon, Hex(0x6A9AC0), 0.4f), near = Hex(0x3C7296);
+        // The sky above mirrored in the river, fainter towards the viewer.
+        c_.SetLayer(Canvas::kWater);
         c_.FillPolygon(poly.data(), static_cast<int>(poly.size()), [&](int x, int y) {
             const float t = (static_cast<float>(y) - horizon_) / (H_ - horizon_);
-            return Scale(Lerp(far, near, t), Grain(x, y, 0.06f));
+            const float up = std::max(0.f, 2.f * horizon_ - static_cast<float>(y) - 1.f);
+            const Colour seen = c_.Get(x, static_cast<int>(up * 0.5f + horizon_ * 0.5f));
+            return Scale(Lerp(Lerp(far, near, t), seen, 0.5f * (1.f - 0.6f * t)),
+                         Grain(x, y, 0.06f));
         });
+        c_.SetLayer(Canvas::kPaint);
     }
 
     float LandmarkBase() const {
@@ -613,10 +888,15 @@ class Painter {
             case Scene::Mountain:
             case Scene::Moor:
             case Scene::Hills:
-            case Scene::Lake:
             case Scene::River:
             case Scene::Forest:
                 return horizon_ + (H_ - horizon_) * 0.35f;
+            case Scene::Lake:  // on the near shore, clear of the water's edge
+                return std::max(ShoreLine(landmarkX_), shoreAt_) + H_ * 0.03f;
+            case Scene::Ship:
+                if (setting_ == Setting::Water)  // afloat, short of the near shore
+                    return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.6f;
+                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.32f : 0.42f);
             case Scene::Bridge:
             case Scene::Viaduct:
                 return horizon_ + (H_ - horizon_) * 0.45f;
@@ -627,29 +907,74 @@ class Painter {
 
     // ---- small things ----------------------------------------------------------------
 
+    // Landmarks that stand in the sea or on a quay over it.
+    static bool Floats(Scene scene) {
+        return scene == Scene::Ship || scene == Scene::Pier || scene == Scene::Harbour ||
+               scene == Scene::Island || scene == Scene::Beach;
+    }
+
+    // Whether the ground a thing would stand on, or just around it, is water.
+    bool OnWater(float x, float base) const {
+        const auto& layers = c_.Layers();
+        const int y = std::clamp(static_cast<int>(base), 0, c_.Height() - 1);
+        for (int dx : {-6, 0, 6}) {
+            int xi = static_cast<int>(x) + dx;
+            if (c_.Wraps()) xi = (xi % c_.Width() + c_.Width()) % c_.Width();
+            if (xi < 0 || xi >= c_.Width()) continue;
+            if (layers[static_cast<std::size_t>(y) * c_.Width() + xi] == Canvas::kWater)
+                return true;
+        }
+        return false;
+    }
+
+    void Stand(float x, float base) {
+        footings_.push_back({static_cast<int>(std::floor(x)), static_cast<int>(std::floor(base))});
+    }
+
+    // A soft shadow on the ground, thrown away from the sun.
+    void GroundShadow(float x, float base, float w) {
+        if (mood_.direct < 0.3f) return;
+        const float away = (lightFromLeft_ ? 1.f : -1.f) * w * (0.3f + 8.f / mood_.sunElevation);
+        c_.FillEllipse(x + away * 0.5f, base, w * 0.5f + std::fabs(away) * 0.5f, w * 0.12f,
+                       Hex(0x1A2418), 0.28f * mood_.direct);
+    }
+
     void Tree(float x, float base, float h, bool conifer) {
+        Stand(x, base);
         const Colour trunk = Hex(0x5A4030);
-        const Colour leaf =
+        Colour leaf =
             Lerp(Hex(conifer ? 0x2F5A35 : 0x3E7A32), Hex(0x7A9A40), rng_.Range(0.f, 0.35f));
+        if (!conifer) leaf = Leaves(leaf);
+        GroundShadow(x, base, h * 0.5f);
         c_.FillRect(x - h * 0.04f, base - h * 0.4f, x + h * 0.04f, base, trunk);
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
         if (conifer) {
             for (int k = 0; k < 3; ++k) {
                 const float y0 = base - h * (0.25f + 0.25f * k), w = h * (0.32f - 0.08f * k);
                 const Pt p[3] = {{x - w, y0}, {x, y0 - h * 0.45f}, {x + w, y0}};
-                c_.FillPolygon(p, 3, [&](int, int) { return Scale(leaf, 0.9f + 0.1f * k); });
+                c_.FillPolygon(p, 3, [&](int px, int) {
+                    const bool lit = (static_cast<float>(px) - x) * sun > 0.f;
+                    return Scale(leaf, (0.9f + 0.1f * k) * (lit ? 1.f + 0.25f * mood_.direct
+                                                                : 1.f - 0.1f * mood_.direct));
+                });
             }
         } else {
             for (int k = 0; k < 5; ++k) {
                 const float ox = rng_.Range(-0.22f, 0.22f) * h, oy = rng_.Range(-0.75f, -0.5f) * h;
                 const float r = h * rng_.Range(0.2f, 0.3f);
-                c_.FillEllipse(x + ox, base + oy, r, r * 0.9f,
-                               Scale(leaf, rng_.Range(0.85f, 1.1f)));
+                const Colour c = Scale(leaf, rng_.Range(0.8f, 1.f));
+                c_.FillEllipse(x + ox, base + oy, r, r * 0.9f, c);
+                // The side towards the sun catches the light.
+                c_.FillEllipse(x + ox + sun * r * 0.3f, base + oy - r * 0.25f, r * 0.6f, r * 0.5f,
+                               Scale(c, 1.3f), 0.6f * mood_.direct);
             }
         }
     }
 
     void House(float x, float base, float h, Colour wall, Colour roof) {
+        Stand(x, base);
         const float w = h * rng_.Range(1.1f, 1.7f);
+        GroundShadow(x, base, w);
         c_.FillRect(x - w / 2, base - h, x + w / 2, base, wall);
         const Pt r[3] = {{x - w / 2 - h * 0.08f, base - h},
                          {x, base - h - h * 0.55f},
@@ -682,25 +1007,40 @@ class Painter {
             return d > unit_ * 0.9f;
         };
         switch (setting_) {
-            case Setting::Rural:
-            case Setting::River:
             case Setting::Water: {
+                // Trees and a few houses along the near shore, never in the lake.
+                const int trees = static_cast<int>(per * rng_.Range(2.f, 4.f));
+                for (int i = 0; i < trees; ++i) {
+                    const float x = rng_.Range(0, W_);
+                    const float shore = std::max(ShoreLine(x - H_ * 0.03f),
+                                                 std::max(ShoreLine(x), ShoreLine(x + H_ * 0.03f)));
+                    const float t = rng_.Range(0.02f, 0.2f);
+                    const float base = shore + H_ * 0.015f + (H_ - shore) * t;
+                    const bool conifer = rng_.Chance(0.4f);
+                    if (away(x)) Tree(x, base, H_ * (0.08f + t * 0.4f), conifer);
+                }
+                break;
+            }
+            case Setting::Rural:
+            case Setting::River: {
                 const int trees = static_cast<int>(per * rng_.Range(2.f, 5.f));
                 for (int i = 0; i < trees; ++i) {
                     const float x = rng_.Range(0, W_);
                     if (!away(x)) continue;
                     const float t = rng_.Range(0.02f, 0.3f);
-                    Tree(x, horizon_ + (H_ - horizon_) * t, H_ * (0.03f + t * 0.35f),
-                         rng_.Chance(0.3f));
+                    const float base = horizon_ + (H_ - horizon_) * t;
+                    const bool conifer = rng_.Chance(0.3f);
+                    if (!OnWater(x, base)) Tree(x, base, H_ * (0.03f + t * 0.35f), conifer);
                 }
                 const int houses = req_.scene == Scene::Village
                                        ? 0
                                        : static_cast<int>(per * rng_.Range(0.f, 1.5f));
                 for (int i = 0; i < houses; ++i) {
                     const float x = rng_.Range(0, W_);
-                    if (!away(x)) continue;
-                    House(x, horizon_ + (H_ - horizon_) * rng_.Range(0.03f, 0.1f), H_ * 0.025f,
-                          Hazed(Hex(0xE8E0D0), 0.3f), Hazed(style_.roof, 0.3f));
+                    const float base = horizon_ + (H_ - horizon_) * rng_.Range(0.03f, 0.1f);
+                    if (!away(x) || OnWater(x, base)) continue;
+                    House(x, base, H_ * 0.025f, Hazed(Hex(0xE8E0D0), 0.3f),
+                          Hazed(style_.roof, 0.3f));
                 }
                 break;
             }
@@ -741,7 +1081,8 @@ class Painter {
         for (int i = 0; i < count; ++i) {
             const float x = landmarkX_ + W_ * (0.25f + 0.5f * static_cast<float>(i) / count) +
                             rng_.Range(-50.f, 50.f);
-            const float base = horizon_ + (H_ - horizon_) * rng_.Range(0.12f, 0.22f);
+            float base = horizon_ + (H_ - horizon_) * rng_.Range(0.12f, 0.22f);
+            if (setting_ == Setting::Water) base = std::max(base, ShoreLine(x) + H_ * 0.04f);
             switch (setting_) {
                 case Setting::Coast:
                     if (rng_.Chance(0.5f)) Boat(x, horizon_ + (H_ - horizon_) * 0.2f, H_ * 0.03f);
@@ -754,6 +1095,7 @@ class Painter {
                     Tree(x, base, H_ * 0.1f, true);
                     break;
                 default:
+                    if (OnWater(x, base)) break;
                     if (rng_.Chance(0.5f)) {
                         House(x, base, H_ * 0.05f, Hex(0xEDE6D6), style_.roof);
                     } else {
@@ -772,7 +1114,31 @@ class Painter {
                 H_, [&](int x, int y) { return Scale(g, Grain(x, y, 0.3f)); });
     }
 
+    // The place name in the bottom-left corner: white lettering with a soft dark shadow
+    // on a translucent band, so that it reads on any picture.
     void Label() {
+        TextMask mask;
+        if (!SetText(req_.label, 17, mask)) {
+            BitmapLabel();
+            return;
+        }
+        const int x0 = 9, y0 = c_.Height() - 9 - mask.height;
+        c_.FillRect(static_cast<float>(x0 - 5), static_cast<float>(y0 - 2),
+                    static_cast<float>(x0 + mask.width + 4),
+                    static_cast<float>(y0 + mask.height + 2), Hex(0x101820), 0.4f);
+        for (const auto& [dx, ink, strength] :
+             {std::tuple{1, Hex(0x000000), 0.55f}, std::tuple{0, Hex(0xFFFFFF), 1.f}}) {
+            for (int y = 0; y < mask.height; ++y)
+                for (int x = 0; x < mask.width; ++x) {
+                    const std::uint8_t a = mask.cover[static_cast<std::size_t>(y * mask.width + x)];
+                    if (a != 0)
+                        c_.Blend(x0 + x + dx, y0 + y + dx, ink,
+                                 strength * static_cast<float>(a) / 255.f);
+                }
+        }
+    }
+
+    void BitmapLabel() {
         const int scale = 2;
         const std::string& text = req_.label;
         const int w = TextWidth(text, scale);
@@ -793,7 +1159,7 @@ class Painter {
     // A box: a lit front and a narrow side face in shadow.
     void Box(float x0, float x1, float top, float base, Colour c) {
         const float d = (x1 - x0) * 0.12f;
-        const float dir = mood_.lightFromLeft ? 1.f : -1.f;
+        const float dir = lightFromLeft_ ? 1.f : -1.f;
         const float sx = dir > 0 ? x1 : x0;
         const Pt side[4] = {
             {sx, base}, {sx, top}, {sx + dir * d, top - d * 0.4f}, {sx + dir * d, base - d * 0.4f}};
@@ -829,7 +1195,7 @@ class Painter {
     void Spire(float cx, float top, float w, float h, Colour c) {
         const Pt p[3] = {{cx - w / 2, top + 0.5f}, {cx, top - h}, {cx + w / 2, top + 0.5f}};
         c_.FillPolygon(p, 3, [&](int x, int) {
-            return (static_cast<float>(x) < cx) == mood_.lightFromLeft ? Lit(c) : Shade(c);
+            return (static_cast<float>(x) < cx) == lightFromLeft_ ? Lit(c) : Shade(c);
         });
     }
 
@@ -862,6 +1228,7 @@ class Painter {
     }
 
     void Building(float cx, float base, float h, int floors) {
+        Stand(cx, base);
         const float w = h * rng_.Range(0.6f, 1.1f);
         const Colour wall = Lerp(style_.stone, Hex(0xC8C0B0), rng_.Unit() * 0.5f);
         Box(cx - w / 2, cx + w / 2, base - h, base, wall);
@@ -869,8 +1236,39 @@ class Painter {
                 std::max(2, static_cast<int>(w / (h / floors))), floors, false, style_.window);
     }
 
+    void Crag(float cx, float base, float w, float h) {
+        std::vector<Pt> outline;
+        const int n = 28;
+        for (int i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / n;  // left foot to right foot
+            const float x = cx - w / 2 + w * t;
+            // Grassy lower slopes, steep rock above, a flat top where the walls stand.
+            const float rise = SmoothStep(0.f, 0.27f, std::min(t, 1.f - t));
+            const float jag = i == 0 || i == n ? 0.f : rng_.Range(-0.1f, 0.1f) * h;
+            outline.push_back({x, base + h * 0.08f - h * 1.08f * std::pow(rise, 0.6f) +
+                                      jag * (1.f - rise * rise)});
+        }
+        const Colour rock = Lerp(Hex(0x6E6660), style_.stone, 0.25f);
+        const Colour grass = Seasonal(Hex(0x5E8E3E));
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        c_.SetLayer(Canvas::kLand);
+        c_.FillPolygon(outline.data(), static_cast<int>(outline.size()), [&](int x, int y) {
+            const float fx = (static_cast<float>(x) - cx) / (w / 2);
+            const float fy = (base - static_cast<float>(y)) / h;  // 0 foot .. 1 top
+            const float n = Tex(static_cast<float>(x), static_cast<float>(y), h * 0.25f, h * 0.12f, 77);
+            const float facing = fx * sun;  // towards the sun: positive
+            float lit = 0.85f + 0.3f * mood_.direct * facing + 0.25f * (n - 0.5f);
+            Colour c = Scale(rock, mood_.light * lit);
+            if (fy > 0.9f) c = Lerp(c, grass, SmoothStep(0.9f, 1.f, fy));
+            const float slope = SmoothStep(0.55f, 0.25f, fy + 0.3f * (n - 0.5f));
+            c = Lerp(c, Scale(grass, 0.9f + 0.2f * facing * mood_.direct), slope);
+            return Scale(c, Grain(x, y, 0.12f));
+        });
+        c_.SetLayer(Canvas::kPaint);
+    }
+
     void Mound(float cx, float base, float w) {
-        c_.FillEllipse(cx, base + w * 0.05f, w * 0.7f, w * 0.12f, Scale(GroundColour(), 0.85f));
+        c_.FillEllipse(cx, base + w * 0.05f, w * 0.7f, w * 0.12f, Scale(ground_, 0.85f));
     }
 
     // ---- landmarks -------------------------------------------------------------------
@@ -879,7 +1277,10 @@ class Painter {
         const Colour stone = style_.stone;
         switch (scene) {
             case Scene::Castle: {
-                Mound(cx, base, u * 1.4f);
+                // On its crag: a knoll of rock with a grassy top, lit from the sun's side.
+                const float lift = u * 0.42f;
+                Crag(cx, base, u * 3.4f, lift);
+                base -= lift;
                 const float kw = u * 0.45f;
                 Box(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, base, Scale(stone, 0.95f));
                 Battlements(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, u * 0.04f,
@@ -1012,7 +1413,7 @@ class Painter {
                     const Pt p[4] = {
                         {cx - w0 / 2, y0}, {cx + w0 / 2, y0}, {cx + w1 / 2, y1}, {cx - w1 / 2, y1}};
                     c_.FillPolygon(p, 4, [&](int x, int) {
-                        return (static_cast<float>(x) < cx) == mood_.lightFromLeft ? Lit(c)
+                        return (static_cast<float>(x) < cx) == lightFromLeft_ ? Lit(c)
                                                                                    : Shade(c);
                     });
                 }
@@ -1308,8 +1709,8 @@ class Painter {
         } else {  // a round stone tower
             const float w = u * 0.26f, h = u * 0.95f;
             c_.FillRect(cx - w / 2, base - h, cx + w / 2, base, Lit(style_.stone));
-            c_.FillRect(mood_.lightFromLeft ? cx : cx - w / 2, base - h,
-                        mood_.lightFromLeft ? cx + w / 2 : cx, base, Shade(style_.stone), 0.6f);
+            c_.FillRect(lightFromLeft_ ? cx : cx - w / 2, base - h,
+                        lightFromLeft_ ? cx + w / 2 : cx, base, Shade(style_.stone), 0.6f);
             Battlements(cx - w / 2, cx + w / 2, base - h, w * 0.12f, style_.stone);
             Windows(cx - w / 2, cx + w / 2, base - h, base, 1, 5, true, style_.window);
         }
@@ -1586,6 +1987,15 @@ class Painter {
     Mood mood_;
     Style style_;
     Setting setting_;
+    Colour ground_;
+    float viewAzimuth_ = 0;  // the bearing of a still's middle
+    float fov_ = 360;
+    float sunX_ = 0, sunY_ = 0;
+    bool lightFromLeft_ = true;
+    float shoreAt_ = 0;  // lakes: how far down the near shore runs
+    std::vector<float> detail_;
+    int detailW_ = 0, detailH_ = 0;
+    std::vector<Footing> footings_;
     float horizon_ = 0;
     float unit_ = 0;
     float landmarkX_ = 0;

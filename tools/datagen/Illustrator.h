@@ -2,7 +2,7 @@
 // portrait) or a 360-degree panorama (3880 x 1125) of a kind of scene, drawn in software
 // from a seed. Panoramas wrap: their left and right edges meet without a seam, and their
 // landmark stands at the given heading (degrees from the left edge). Stills carry the
-// place's name small in the bottom-left corner.
+// place's name small in the bottom-left corner, set in the shipped sans-serif font.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +27,25 @@ struct IllustrationRequest {
     int heading = 0;       // panoramas: where the landmark stands
     bool coastal = false;  // the view carries the Coast topic: show the sea
     std::string label;     // the place name for the corner
-    std::uint64_t seed = 0;
+    std::uint64_t seed = 0;       // this view's composition
+    std::uint64_t placeSeed = 0;  // the place's land, sky and light; 0: the view's seed
+    DayTime time = DayTime::Unset;
+    Season season = Season::Unset;
+    Weather weather = Weather::Unset;
+};
+
+// Where a drawn thing stands on the ground, for checking that nothing stands in water.
+struct Footing {
+    int x = 0;
+    int y = 0;
 };
 
 struct Illustration {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
+    std::vector<std::uint8_t> rgb;     // 3 bytes a pixel, rows top to bottom
+    std::vector<std::uint8_t> ground;  // a Canvas::Layer a pixel: water, land or neither
+    std::vector<Footing> footings;     // trees, houses and landmarks that stand on land
 };
 
 Illustration Illustrate(const IllustrationRequest& request);

@@ -27,4 +27,35 @@ std::optional<Scene> SceneFromName(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// Index 0 is the unset value, which no word names.
+template <class E, std::size_t N>
+std::optional<E> Lookup(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (std::size_t i = 1; i < N; ++i) {
+        if (names[i] == name) return static_cast<E>(i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DayTime> DayTimeFromName(std::string_view name) {
+    static constexpr std::array<std::string_view, 6> kTimes = {
+        "", "morning", "midday", "afternoon", "evening", "sunset"};
+    return Lookup<DayTime>(kTimes, name);
+}
+
+std::optional<Season> SeasonFromName(std::string_view name) {
+    static constexpr std::array<std::string_view, 5> kSeasons = {"", "spring", "summer",
+                                                                  "autumn", "winter"};
+    return Lookup<Season>(kSeasons, name);
+}
+
+std::optional<Weather> WeatherFromName(std::string_view name) {
+    static constexpr std::array<std::string_view, 4> kWeathers = {"", "clear", "hazy",
+                                                                   "overcast"};
+    return Lookup<Weather>(kWeathers, name);
+}
+
 }  // namespace tourview::datagen

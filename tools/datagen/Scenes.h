@@ -54,4 +54,14 @@ inline constexpr int kSceneCount = static_cast<int>(Scene::Zoo) + 1;
 std::string_view SceneName(Scene scene);
 std::optional<Scene> SceneFromName(std::string_view name);
 
+// The light a view is drawn in. Unset: the place's own, picked from its name, so that the
+// views of one place share their day unless a view says otherwise.
+enum class DayTime { Unset, Morning, Midday, Afternoon, Evening, Sunset };
+enum class Season { Unset, Spring, Summer, Autumn, Winter };
+enum class Weather { Unset, Clear, Hazy, Overcast };
+
+std::optional<DayTime> DayTimeFromName(std::string_view name);
+std::optional<Season> SeasonFromName(std::string_view name);
+std::optional<Weather> WeatherFromName(std::string_view name);
+
 }  // namespace tourview::datagen

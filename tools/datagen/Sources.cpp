@@ -174,11 +174,49 @@ bool GetCropBox(const json& o, const std::string& file, int number, SourceView& 
     return true;
 }
 
+// One of the words of a light key ("time", "season", "weather"), or unset when absent.
+template <class E>
+bool GetWord(const json& o, const char* key, std::optional<E> (*lookup)(std::string_view),
+             const char* words, E& out, const std::string& file, int number,
+             std::string& error) {
+    if (!o.contains(key)) return true;
+    std::string word;
+    if (!GetString(o, key, false, word, file, number, error)) return false;
+    const auto value = lookup(word);
+    if (!value) {
+        return Fail(error, file, number,
+                    std::string("unknown ") + key + " \"" + word + "\" (one of " + words + ")");
+    }
+    out = *value;
+    return true;
+}
+
+// The light a drawn scene is shown in; a picture file brings its own.
+bool GetLight(const json& o, const std::string& file, int number, SourceView& view,
+              std::string& error) {
+    if (!view.pictureFile.empty()) {
+        for (const char* key : {"time", "season", "weather"}) {
+            if (o.contains(key)) {
+                return Fail(error, file, number,
+                            std::string("\"") + key + "\" belongs only to drawn scenes");
+            }
+        }
+        return true;
+    }
+    return GetWord<DayTime>(o, "time", DayTimeFromName,
+                            "morning, midday, afternoon, evening, sunset", view.time, file,
+                            number, error) &&
+           GetWord<Season>(o, "season", SeasonFromName, "spring, summer, autumn, winter",
+                           view.season, file, number, error) &&
+           GetWord<Weather>(o, "weather", WeatherFromName, "clear, hazy, overcast", view.weather,
+                            file, number, error);
+}
+
 bool ParseView(const json& o, const std::string& file, int number, SourceView& view,
                std::string& error) {
     if (!CheckKeys(o,
                    {"scene", "photo", "year", "tours", "caption", "portrait", "panorama", "heading",
-                    "crop"},
+                    "crop", "time", "season", "weather"},
                    file, number, error)) {
         return false;
     }
@@ -261,7 +299,7 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
     } else if (heading != o.end()) {
         return Fail(error, file, number, "\"heading\" belongs only to panoramas");
     }
-    return true;
+    return GetLight(o, file, number, view, error);
 }
 
 std::string UpperName(const std::string& s) {

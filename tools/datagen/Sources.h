@@ -30,6 +30,9 @@ struct SourceView {
     bool panorama = false;
     bool portrait = false;
     int heading = 0;  // panoramas: the landmark's heading in degrees, 0 at the left edge
+    DayTime time = DayTime::Unset;  // drawn scenes: the light; unset, the place's own
+    Season season = Season::Unset;
+    Weather weather = Weather::Unset;
     std::uint32_t topics1 = 0;
     std::uint8_t topics2 = 0;
     std::string caption;

@@ -1,0 +1,120 @@
+// Drawn scenes: the same request gives the same picture, nothing stands in a lake,
+// panoramas wrap without a seam, and the place name is set in antialiased lettering.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "Canvas.h"
+#include "Illustrator.h"
+
+namespace tourview::datagen {
+namespace {
+
+IllustrationRequest Request(Scene scene, bool panorama, std::uint64_t seed) {
+    IllustrationRequest r;
+    r.scene = scene;
+    r.panorama = panorama;
+    r.heading = 100;
+    r.label = "Windermere";
+    r.seed = seed;
+    r.placeSeed = seed * 7 + 1;
+    return r;
+}
+
+int At(const Illustration& p, int x, int y, int channel) {
+    return p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3 + channel];
+}
+
+TEST(Scenes, SameRequestSameBytes) {
+    for (bool panorama : {false, true}) {
+        IllustrationRequest r = Request(Scene::Castle, panorama, 42);
+        r.time = DayTime::Evening;
+        r.weather = Weather::Hazy;
+        const Illustration a = Illustrate(r), b = Illustrate(r);
+        EXPECT_EQ(a.rgb, b.rgb) << (panorama ? "panorama" : "still");
+        r.season = Season::Winter;
+        EXPECT_NE(Illustrate(r).rgb, a.rgb) << "the season changes nothing";
+    }
+}
+
+// Every tree, house and landmark of a lake scene stands on land: the ground under its
+// foot is not water (a little below, since the foot itself sits on the line).
+TEST(Scenes, NothingStandsInALake) {
+    int footings = 0, overWater = 0;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        for (int kind = 0; kind < 3; ++kind) {
+            IllustrationRequest r = Request(Scene::Lake, kind == 2, seed);
+            r.portrait = kind == 1;
+            const Illustration p = Illustrate(r);
+            bool water = false;
+            for (std::uint8_t g : p.ground) water = water || g == Canvas::kWater;
+            ASSERT_TRUE(water) << "a lake without water, seed " << seed;
+            for (const Footing& f : p.footings) {
+                ++footings;
+                const int y = std::min(p.height - 1, f.y + 2);
+                const int x = ((f.x % p.width) + p.width) % p.width;
+                if (p.ground[static_cast<std::size_t>(y) * p.width + x] == Canvas::kWater) {
+                    ++overWater;
+                    ADD_FAILURE() << "seed " << seed << " kind " << kind << ": something at ("
+                                  << f.x << ", " << f.y << ") stands in the water";
+                }
+            }
+        }
+    }
+    EXPECT_GT(footings, 36);  // the lakes have their trees and landmarks to check
+    EXPECT_EQ(overWater, 0);
+}
+
+// The left and right edges of a panorama are neighbours: they differ no more than the
+// neighbouring columns on either side of the wrap do.
+TEST(Scenes, EveryPanoramaKindWraps) {
+    for (int s = 0; s < kSceneCount; ++s) {
+        // Every kind inland, and every fourth also by the sea, which changes its ground.
+        for (bool coastal : {false, true}) {
+            if (coastal && s % 4 != 0) continue;
+            IllustrationRequest r = Request(static_cast<Scene>(s), true, 900 + s);
+            r.coastal = coastal;
+            r.heading = 2;  // the landmark straddles the wrap
+            const Illustration p = Illustrate(r);
+            auto columnGap = [&](int a, int b) {
+                long sum = 0;
+                for (int y = 0; y < p.height; ++y)
+                    for (int c = 0; c < 3; ++c) sum += std::abs(At(p, a, y, c) - At(p, b, y, c));
+                return static_cast<double>(sum) / (p.height * 3);
+            };
+            const int w = p.width;
+            const double near = std::max({columnGap(w - 3, w - 2), columnGap(w - 2, w - 1),
+                                          columnGap(0, 1), columnGap(1, 2)});
+            EXPECT_LE(columnGap(w - 1, 0), near * 1.5 + 1.0)
+                << SceneName(static_cast<Scene>(s)) << (coastal ? " on the coast" : "");
+        }
+    }
+}
+
+// Across a glyph's left edge the lettering passes through shades between the band under
+// it and its white: a bitmap font would jump straight from one to the other.
+TEST(Scenes, PlaceNameIsAntialiased) {
+    IllustrationRequest r = Request(Scene::Hills, false, 7);
+    r.label = "Ben Nevis";
+    const Illustration p = Illustrate(r);
+    int edges = 0, soft = 0;
+    for (int y = p.height - 40; y < p.height - 4; ++y) {
+        for (int x = 6; x < 140; ++x) {
+            auto grey = [&](int px) { return (At(p, px, y, 0) + At(p, px, y, 1) + At(p, px, y, 2)) / 3; };
+            if (grey(x) < 235) continue;
+            // The first white pixel of a stroke, seen from the left.
+            int left = x - 1;
+            while (left > x - 4 && grey(left) < 235 && grey(left) > grey(x - 4) + 12) --left;
+            ++edges;
+            if (left < x - 1) ++soft;
+            while (x < 140 && grey(x) >= 235) ++x;
+        }
+    }
+    EXPECT_GT(edges, 10) << "no lettering found";
+    EXPECT_GT(soft, edges / 3) << soft << " of " << edges << " edges have levels between";
+}
+
+}  // namespace
+}  // namespace tourview::datagen
