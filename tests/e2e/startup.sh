@@ -66,8 +66,9 @@ done
 check "viewer alone is full screen (${state:-no window})" grep -q _NET_WM_STATE_FULLSCREEN <<< "$state"
 stop_program
 
-# F2 from the keyboard enters full screen and a second F2 leaves it: the stage's dark blue
-# below the windowed viewer is covered, then shows again.
+# The viewer alone opens filling its screen; F2 from the keyboard leaves full screen and a
+# second F2 enters it again: the stage's dark blue below the windowed viewer shows, then is
+# covered again.
 ox=128 oy=128
 QT_QPA_PLATFORM=xcb "$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" \
   --screen 1024x768 2> "$work/err-f2" &
@@ -90,11 +91,11 @@ for _ in $(seq 40); do
   shot f2
   case "$(pixel f2 $((ox + 500)) $((oy + 300)))" in 0,40,64 | 0,0,0) ;; *) break ;; esac
 done
-check "viewer windowed at first" below_viewer blue
+check "viewer fills the screen at first" below_viewer covered
 xdotool mousemove $((ox + 500)) $((oy + 300)) key F2
-check "F2: full screen" below_viewer covered
+check "F2: windowed" below_viewer blue
 xdotool key F2
-check "second F2: windowed again" below_viewer blue
+check "second F2: full screen again" below_viewer covered
 stop_program
 
 # Fatal conditions end with the program's own message and a failing exit code.

@@ -41,8 +41,8 @@ for run in first pano; do
   check "$run: shows content ($(colours "$work/$run.png") colours)" test "$(colours "$work/$run.png")" -gt 1000
 done
 
-# The viewer alone fills the output: what the compositor shows (read back from it) has the
-# stage's dark blue in the corners right of and below the viewer, and no panel or desktop.
+# The viewer alone fills the output: what the compositor shows (read back from it) is the
+# panorama from corner to corner, with no stage, panel or desktop around it.
 "$tourview" --data "$work/data" --panorama "$work/data/T/TI/P000.JPG" 2> "$work/err-full" &
 app=$!
 mkdir "$work/output"
@@ -54,17 +54,17 @@ for _ in $(seq 40); do
   mv "$work"/output/*.png "$work/shown.png" 2> /dev/null || continue
   shown=yes
   # The stage comes before the viewer's first frame (much before it under the sanitizers).
-  [ "$(pixel shown 1023 767)" = 0,40,64 ] &&
-    [ "$(convert "$work/shown.png" -crop 960x640+0+0 -format %k info: 2> /dev/null)" -gt 1000 ] &&
+  [ "$(pixel shown 1023 767)" != 0,40,64 ] &&
+    [ "$(convert "$work/shown.png" -crop 200x200+824+568 -format %k info: 2> /dev/null)" -gt 300 ] &&
     break
 done
 check "the compositor's picture was read" test $shown = yes
 for corner in "1023 0" "1023 767" "0 767"; do
   got=$(pixel shown $corner)
-  check "full screen: ${corner/ /,} is the stage's ($got)" test "$got" = 0,40,64
+  check "full screen: ${corner/ /,} is the panorama's, not the stage's ($got)" test "$got" != 0,40,64
 done
-viewer=$(convert "$work/shown.png" -crop 960x640+0+0 -format %k info: 2> /dev/null)
-check "full screen: the viewer at the top left (${viewer:-no} colours)" test "${viewer:-0}" -gt 1000
+viewer=$(convert "$work/shown.png" -crop 200x200+824+568 -format %k info: 2> /dev/null)
+check "full screen: the panorama reaches the far corner (${viewer:-no} colours)" test "${viewer:-0}" -gt 300
 stop_program
 
 # The windows the program places stand where it places them, though a Wayland client
