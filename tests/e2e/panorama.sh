@@ -35,6 +35,12 @@ check "frames differ while spinning ($differing pixels)" test "${differing%.*}" 
 # The 1024 x 768 stage is centred on the 1280 x 1024 screen: its far corner shows the
 # panorama, not the stage's ground.
 corner() { convert "$work/$1.png" -crop 60x60+1092+836 +repage -format "%[fx:standard_deviation]" info:; }
+# Slow builds (the sanitizers) may still be timing the machine in the window at first.
+for _ in $(seq 40); do
+  awk "BEGIN { exit !($(corner b) > 0.01) }" && break
+  sleep 0.5
+  import -window root "$work/b.png"
+done
 check "the viewer fills the screen (corner deviation $(corner b))" \
   awk "BEGIN { exit !($(corner b) > 0.01) }"
 # Esc leaves full screen, and a second Esc ends the program.
