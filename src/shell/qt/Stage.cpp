@@ -22,7 +22,7 @@ namespace {
 constexpr char kHeldProperty[] = "stageHeldWindow";
 // How long a window manager has to minimise the stage, and how often it is asked again.
 constexpr int kMinimiseCheckMs = 500;
-constexpr int kMinimiseRetries = 2;
+constexpr int kMinimiseRetries = 8;
 
 // What a window frame gives a captioned window held on the stage: its title, a close
 // button, and moving it by dragging.
