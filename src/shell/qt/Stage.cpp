@@ -286,19 +286,32 @@ void Stage::changeEvent(QEvent* event) {
         // Qt takes a minimise as done when it asks; an X window manager may not do it, or
         // undo it for an activation still on its way (the stage raises itself when a page
         // shows). Qt would then refuse every later minimise of a stage it thinks minimised.
+        minimiseSettling_ = true;
         QTimer::singleShot(kMinimiseCheckMs, this, [this] { CheckMinimised(); });
     }
     if (was && !is) {
+        // The window manager's answer to that activation can also report the stage back
+        // before the minimise arrives: not the user's restore, and bringing the windows
+        // back for it would undo the minimise. The check settles it.
+        if (minimiseSettling_) return;
         minimiseRetries_ = 0;
         if (restoreHandler_) restoreHandler_();
     }
 }
 
 void Stage::CheckMinimised() {
+    if (!minimiseSettling_) return;
     const QWindow* handle = windowHandle();
     // Iconified, the window is unmapped; still on the screen, it was not minimised.
-    if (!isMinimized() || handle == nullptr || !handle->isExposed()) {
+    if (handle == nullptr || !handle->isExposed()) {
+        minimiseSettling_ = false;
         minimiseRetries_ = 0;
+        if (!isMinimized()) {
+            // Minimised after all: Qt must know, or it sees no restore later.
+            correctingState_ = true;
+            setWindowState(windowState() | Qt::WindowMinimized);
+            correctingState_ = false;
+        }
         return;
     }
     correctingState_ = true;
@@ -306,8 +319,9 @@ void Stage::CheckMinimised() {
     correctingState_ = false;
     if (minimiseRetries_ < kMinimiseRetries) {
         ++minimiseRetries_;
-        showMinimized();
+        showMinimized();  // checked again from changeEvent
     } else {
+        minimiseSettling_ = false;
         minimiseRetries_ = 0;  // no window manager to minimise it: it stays as it is
     }
 }

@@ -82,6 +82,8 @@ class Stage : public QWidget {
     QWidget* current_ = nullptr;
     // A minimise the window manager has not carried out is asked for again this often.
     int minimiseRetries_ = 0;
+    // From a minimise asked until the window manager is seen to have carried it out.
+    bool minimiseSettling_ = false;
     bool correctingState_ = false;
     std::function<void()> restoreHandler_;
     std::function<void()> closeHandler_;
