@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -179,6 +180,13 @@ std::string InstalledDataFolder(const std::string& programPath) {
     return QDir::cleanPath(shared.absolutePath()).toStdString() + "/";
 }
 
+std::string UserFilesFolder() {
+    // A packaged install's data folder belongs to the system: the user's own files go to the
+    // user's data folder.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::cleanPath(base + "/tourview").toStdString() + "/";
+}
+
 QImage GrabOwnWindows(QWidget& stage) {
     // Alpha kept as drawn, so that a picture shows what a blending compositor would.
     QImage picture(stage.size(), QImage::Format_ARGB32_Premultiplied);
@@ -231,6 +239,8 @@ TourviewApp::TourviewApp(AppOptions options, std::string programPath, SystemFact
     services.programPath = std::move(programPath);
     services.dataFolder = options_.dataFolder.isEmpty() ? InstalledDataFolder(services.programPath)
                                                         : options_.dataFolder.toStdString();
+    if (options_.dataFolder.isEmpty() && !services.dataFolder.empty())
+        services.userFilesFolder = UserFilesFolder();
     shell_ = std::make_unique<AppShell>(std::move(services));
     InstallShell(shell_.get());
 

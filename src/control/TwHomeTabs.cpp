@@ -2,6 +2,7 @@
 // layout and their handlers. Each tab leaves its selection in the found set or the show
 // list and flashes it on the mini map; a click on the map then starts from there.
 #include <QActionGroup>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -886,7 +887,7 @@ void TTwHomeWin::PanoSpeedSpinEditChange() {
 // ---- music ----
 
 std::string TTwHomeWin::UserMusicPath() const {
-    return DataPath("000/UserMusic.mid");
+    return Shell().UserMusicPath();
 }
 
 void TTwHomeWin::SpeedButton1MouseDown() {
@@ -922,6 +923,8 @@ void TTwHomeWin::LoadNewMusicFileClick() {
     // The copy replaces the earlier music as a whole or not at all.
     const std::string destination = UserMusicPath();
     std::string bytes;
+    // The user's own folder may not be there yet; the data folder always is.
+    QDir().mkpath(QFileInfo(QString::fromStdString(destination)).absolutePath());
     if (ReadWholeFile(lastMusicFile, bytes) == FileRead::Ok &&
         WriteFileAtomically(destination, bytes)) {
         MusicIHaveLoaded->setEnabled(true);

@@ -110,6 +110,11 @@ std::string AppShell::DataPath(std::string_view name) const {
     return DataFolder + std::string(name);
 }
 
+std::string AppShell::UserMusicPath() const {
+    if (services_.userFilesFolder.empty()) return DataPath("000/UserMusic.mid");
+    return services_.userFilesFolder + "UserMusic.mid";
+}
+
 std::string AppShell::MakerWebAddress() const {
     std::string address;
     const auto value = services_.registry->ReadValue(Hive::LocalMachine, texts::kSettingsKey,

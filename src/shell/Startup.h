@@ -77,6 +77,9 @@ struct ShellServices {
     Registry* registry = nullptr;
     std::string programPath;  // the program file; its folder is the data folder
     std::string dataFolder;   // --data: overrides the program's folder when not empty
+    // Where the user's own files (loaded music) go when the data folder is shared and not
+    // the user's to write (a packaged install); empty: the data folder.
+    std::string userFilesFolder;
 };
 
 class AppShell {
@@ -101,6 +104,8 @@ class AppShell {
     // Runs the machine checks once; later calls return at once.
     void RunStartupChecks();
     std::string DataPath(std::string_view name) const;
+    // The music the user loaded for slideshows.
+    std::string UserMusicPath() const;
     // The maker's web site address, without a trailing '/': the installation's setting,
     // else the default.
     std::string MakerWebAddress() const;

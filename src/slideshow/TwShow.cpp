@@ -778,7 +778,7 @@ void TTwShowWin::StartShowMusic() {
     AppShell& shell = Shell();
     std::string file = shell.DataPath("000/J1.dat");
     if (userMusic) {
-        const std::string user = shell.DataPath("000/UserMusic.mid");
+        const std::string user = shell.UserMusicPath();
         if (FileReadable(user)) file = user;
     }
     ShowMusic.SetNotify(false);

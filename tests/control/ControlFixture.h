@@ -56,6 +56,7 @@ struct ControlFixture : ::testing::Test {
     MessageBoxRecorder boxes;
     Registry registry{dir.File("machine.ini"), dir.File("user.ini")};
     std::unique_ptr<AppShell> shell;
+    std::string userFilesFolder;  // empty: the user's files go in the data folder
     std::unique_ptr<Stage> stage;
     std::unique_ptr<TTwHomeWin> home;
     StubWindow explore;
@@ -147,7 +148,8 @@ struct ControlFixture : ::testing::Test {
     // creation loads the table).
     void CreateScreen(QSize screen) {
         facts.screen = {screen.width(), screen.height(), 32};
-        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"));
+        shell = test::InstallTestShell(facts, registry, dir.File("tourview"), dir.File("data"),
+                                       userFilesFolder);
         stage = std::make_unique<Stage>(screen, true);
         home = std::make_unique<TTwHomeWin>(stage.get());
     }

@@ -346,6 +346,25 @@ TEST_F(ControlTabs, MusicMenuFollowsTheUserMusicFile) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A packaged install's data folder is the system's: the music goes to the user's own folder,
+// made on the first load, and the data folder is left as it was.
+TEST_F(ControlTabs, PackagedInstallLoadsMusicIntoTheUsersFolder) {
+    userFilesFolder = dir.File("home/.local/share/tourview/");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    dir.Write("music/tune.mid", "MThd three");
+    home->chooseMusicFile = [&](const QString&) {
+        return QString::fromStdString(dir.File("music/tune.mid"));
+    };
+    home->LoadNewMusicFile->trigger();
+    EXPECT_EQ(dir.Read("home/.local/share/tourview/UserMusic.mid"), "MThd three");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data/000/UserMusic.mid")));
+    EXPECT_TRUE(home->MusicIHaveLoaded->isChecked());
+    home->MusicPopupMenu->popup(QPoint(0, 0));
+    home->MusicPopupMenu->hide();
+    EXPECT_TRUE(home->MusicIHaveLoaded->isEnabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(ControlTabs, FailedMusicCopyShowsTheDestinationAndKeepsTheChoice) {
     ASSERT_NO_FATAL_FAILURE(Open());
     dir.Write("music/tune.mid", "MThd two");

@@ -13,12 +13,14 @@ namespace tourview::test {
 
 inline std::unique_ptr<AppShell> InstallTestShell(FakeSystemFacts& facts, Registry& registry,
                                                   std::string programPath,
-                                                  std::string dataFolder = {}) {
+                                                  std::string dataFolder = {},
+                                                  std::string userFilesFolder = {}) {
     ShellServices services;
     services.facts = &facts;
     services.registry = &registry;
     services.programPath = std::move(programPath);
     services.dataFolder = std::move(dataFolder);
+    services.userFilesFolder = std::move(userFilesFolder);
     auto shell = std::make_unique<AppShell>(std::move(services));
     InstallShell(shell.get());
     return shell;
