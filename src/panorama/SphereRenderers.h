@@ -1,0 +1,62 @@
+// The span renderers of full-sphere panoramas and the call that draws a view. A renderer
+// fills a surface from one level of a SpherePicture through a SphereTable: for each pixel
+// size (2, 3, 4 bytes) and filter (nearest, half-pixel, bilinear) of the quality ladder,
+// in a scalar form that defines the output and vector forms that equal it bit for bit.
+#pragma once
+
+#include <cstdint>
+
+#include "SphereTables.h"
+#include "SpherePicture.h"
+#include "SpanRenderers.h"
+
+namespace tourview {
+
+// One frame's work for a sphere renderer.
+struct SphereJob {
+    int width = 0;  // of the render size
+    int height = 0;
+    std::int32_t heading = 0;  // b: the view centre's column position, sixteenth columns
+    std::int32_t turn = 0;     // 16 x the level's width
+    const std::int32_t* offsets = nullptr;  // height rows of width / 2
+    const std::int32_t* rows = nullptr;
+    std::uint8_t* const* dstRows = nullptr;  // height row addresses
+    const PackedPixel* words = nullptr;      // the level, rows `pitch` words apart
+    std::size_t pitch = 0;
+    int levelWidth = 0;
+    int levelHeight = 0;
+};
+
+using SphereRenderer = void (*)(const SphereJob& job);
+
+// The renderer for a pixel size and filter in the given instruction set, the scalar form
+// where the set has none of its own; nullptr for an unknown pair.
+SphereRenderer FindSphereRenderer(int bytes, SpanFilter filter, VectorIsa isa);
+SphereRenderer FindSphereSse2Renderer(int bytes, SpanFilter filter);
+SphereRenderer FindSphereAvx2Renderer(int bytes, SpanFilter filter);
+
+// A job's rows [first, first + count): the same frame drawn in bands.
+SphereJob SphereBandOf(const SphereJob& job, int first, int count);
+
+// A sphere and what its views need: the picture, the tables of the render sizes in use
+// and the view state.
+struct SpherePanorama {
+    SpherePicture picture;
+    SphereTable tables[3];
+    double heading = 0;  // degrees, 0 the picture's middle column
+    double tilt = 0;     // degrees, positive up, -90 .. 90
+    double fov = 60;     // vertical, degrees
+};
+
+// Draws the panorama's view into a surface of width x height pixels of quality.Bytes()
+// bytes each, with quality.Filter(), through the table of render size `size` (0..2),
+// rebuilding that table when the tilt, field of view, size or level changed. False when
+// there is nothing to draw.
+bool RenderSphere(SpherePanorama& pano, int size, int width, int height,
+                  std::uint8_t* const* dstRows, QualityLevel quality, VectorIsa isa);
+
+// The job RenderSphere runs, for callers that band it or time it; false as RenderSphere.
+bool PrepareSphereJob(SpherePanorama& pano, int size, int width, int height,
+                      std::uint8_t* const* dstRows, SphereJob* job);
+
+}  // namespace tourview

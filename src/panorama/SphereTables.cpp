@@ -1,0 +1,146 @@
+// Builds the sphere view tables. Along one view row the ray's forward and up components
+// are fixed and only its sideways component moves, so each row costs two constants and
+// each entry two arctangents of a short polynomial and one square root, all in float:
+// no library call per entry, and a loop the compiler can keep in registers.
+#include "SphereTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "SpherePicture.h"
+
+namespace tourview {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// atan(a) for 0 <= a <= 1 as a polynomial in a squared (error below 5e-8).
+inline float AtanUnit(float a) {
+    const float z = a * a;
+    float s = -0.004073817454787583f;
+    s = s * z + 0.021948536346846948f;
+    s = s * z - 0.05606609881905324f;
+    s = s * z + 0.09656482550270186f;
+    s = s * z - 0.13915895975081555f;
+    s = s * z + 0.19948528896103698f;
+    s = s * z - 0.33330108527240815f;
+    s = s * z + 0.9999994373213558f;
+    return s * a;
+}
+
+// atan2(y, x) with x, y not both 0, through one division and selects only.
+inline float Atan2Fast(float y, float x) {
+    const float ax = std::fabs(x);
+    const float ay = std::fabs(y);
+    const float lo = ax < ay ? ax : ay;
+    const float hi = ax < ay ? ay : ax;
+    float r = AtanUnit(lo / hi);
+    r = ay > ax ? 1.5707963267948966f - r : r;
+    r = x < 0 ? 3.141592653589793f - r : r;
+    return y < 0 ? -r : r;
+}
+
+}  // namespace
+
+double SphereFocal(int viewHeight, double fov) {
+    return 0.5 * viewHeight / std::tan(fov * kPi / 360.0);
+}
+
+SphereFovRange SphereFovLimits(int viewWidth, int viewHeight, int pictureWidth) {
+    SphereFovRange range;
+    if (viewWidth <= 0 || viewHeight <= 0 || pictureWidth <= 0) return range;
+    // Two view pixels to a picture pixel: focal length 2 W / (2 pi).
+    const double fMax = 2.0 * pictureWidth / (2 * kPi);
+    range.min = 2 * std::atan(0.5 * viewHeight / fMax) * 180 / kPi;
+    // 120 degrees across: focal length (w / 2) / tan 60.
+    const double fWide = 0.5 * viewWidth / std::tan(60 * kPi / 180);
+    range.max = std::min(150.0, 2 * std::atan(0.5 * viewHeight / fWide) * 180 / kPi);
+    if (range.max < range.min) range.max = range.min;
+    return range;
+}
+
+int SphereLevelFor(const SpherePicture& picture, int viewHeight, double fov) {
+    if (!picture.Allocated() || viewHeight <= 0 || fov <= 0) return 0;
+    // Picture pixels (level 0) per view pixel at the view's centre, where they are largest.
+    const double scale = picture.Width() / (2 * kPi * SphereFocal(viewHeight, fov));
+    int level = 0;
+    // A level is taken once its pixels are nearer in size to the view's than the finer
+    // level's: past sqrt 2 view pixels to one picture pixel of the finer level.
+    double s = scale;
+    while (s > std::numbers::sqrt2 && level + 1 < picture.LevelCount()) {
+        s *= 0.5;
+        ++level;
+    }
+    return level;
+}
+
+std::int32_t SphereHeadingPosition(double headingDeg, int levelWidth) {
+    double turns = (headingDeg + 180.0) / 360.0;
+    turns -= std::floor(turns);
+    const std::int64_t c = 16 * static_cast<std::int64_t>(levelWidth);
+    std::int64_t b = static_cast<std::int64_t>(std::floor(turns * c - 8 + 0.5));
+    b %= c;
+    if (b < 0) b += c;
+    return static_cast<std::int32_t>(b);
+}
+
+void SphereRay(double x, double y, double tiltDeg, double focal, double* longitude,
+               double* latitude) {
+    const double t = tiltDeg * kPi / 180;
+    const double forward = y * std::sin(t) + focal * std::cos(t);
+    const double up = focal * std::sin(t) - y * std::cos(t);
+    *longitude = std::atan2(x, forward);
+    *latitude = std::atan2(up, std::hypot(x, forward));
+}
+
+bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, int lw, int lh) {
+    width = height = 0;
+    level = -1;
+    if (w < 2 || h < 1 || lw < 1 || lh < 1 || !(fovDeg > 0 && fovDeg < 180) ||
+        !(tiltDeg >= -90 && tiltDeg <= 90))
+        return false;
+    const int hw = w / 2;
+    const std::size_t n = static_cast<std::size_t>(hw) * static_cast<std::size_t>(h);
+    offsets.resize(n);
+    rows.resize(n);
+
+    const double t = tiltDeg * kPi / 180;
+    const double focal = SphereFocal(h, fovDeg);
+    const float colScale = static_cast<float>(16.0 * lw / (2 * kPi));
+    const float rowScale = static_cast<float>(16.0 * lh / kPi);
+    // Latitude pi/2 is the top edge of row 0, whose centre is 8 sixteenths below it.
+    const float rowOrigin = static_cast<float>(16.0 * lh / 2 - 8);
+    const float rowLast = static_cast<float>(16 * (lh - 1));
+    const double st = std::sin(t);
+    const double ct = std::cos(t);
+    for (int i = 0; i < h; ++i) {
+        const double y = i + 0.5 - 0.5 * h;
+        const float forward = static_cast<float>(y * st + focal * ct);
+        const float up = static_cast<float>(focal * st - y * ct);
+        const float f2 = forward * forward;
+        std::int32_t* po = offsets.data() + static_cast<std::size_t>(i) * hw;
+        std::int32_t* pr = rows.data() + static_cast<std::size_t>(i) * hw;
+        // Each entry: the ray's azimuth from the heading and its elevation, to fixed point.
+        for (int j = 0; j < hw; ++j) {
+            const float x = static_cast<float>(j) + 0.5f;
+            const float lon = Atan2Fast(x, forward);
+            const float lat = Atan2Fast(up, std::sqrt(x * x + f2));
+            float r = rowOrigin - lat * rowScale;
+            r = r < 0 ? 0 : r > rowLast ? rowLast : r;
+            po[j] = static_cast<std::int32_t>(lon * colScale + 0.5f);
+            pr[j] = static_cast<std::int32_t>(r + 0.5f);
+        }
+    }
+    width = w;
+    height = h;
+    tilt = tiltDeg;
+    fov = fovDeg;
+    level = lvl;
+    levelWidth = lw;
+    levelHeight = lh;
+    return true;
+}
+
+}  // namespace tourview
