@@ -10,6 +10,10 @@
 
 #include "SpherePicture.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tourview {
 
 namespace {
@@ -40,6 +44,33 @@ inline float Atan2Fast(float y, float x) {
     r = ay > ax ? 1.5707963267948966f - r : r;
     r = x < 0 ? 3.141592653589793f - r : r;
     return y < 0 ? -r : r;
+}
+
+// A segment's kSpan positions from its cubic, held in 0 .. last and rounded.
+template <int kSpan>
+inline void EvaluateCubic(float c0, float c1, float c2, float c3, float last,
+                          const float* steps, std::int32_t* out) {
+#if defined(__SSE2__)
+    const __m128 v0 = _mm_set1_ps(c0), v1 = _mm_set1_ps(c1), v2 = _mm_set1_ps(c2),
+                 v3 = _mm_set1_ps(c3), hi = _mm_set1_ps(last), half = _mm_set1_ps(0.5f),
+                 zero = _mm_setzero_ps();
+    for (int k = 0; k < kSpan; k += 4) {
+        const __m128 t = _mm_loadu_ps(steps + k);
+        __m128 v = _mm_add_ps(_mm_mul_ps(v3, t), v2);
+        v = _mm_add_ps(_mm_mul_ps(v, t), v1);
+        v = _mm_add_ps(_mm_mul_ps(v, t), v0);
+        v = _mm_min_ps(_mm_max_ps(v, zero), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_cvttps_epi32(_mm_add_ps(v, half)));
+    }
+#else
+    for (int k = 0; k < kSpan; ++k) {
+        const float t = steps[k];
+        float v = ((c3 * t + c2) * t + c1) * t + c0;
+        v = std::min(std::max(v, 0.0f), last);
+        out[k] = static_cast<std::int32_t>(v + 0.5f);
+    }
+#endif
 }
 
 }  // namespace
@@ -113,17 +144,34 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
     // Latitude pi/2 is the top edge of row 0, whose centre is 8 sixteenths below it.
     const float rowOrigin = static_cast<float>(16.0 * lh / 2 - 8);
     const float rowLast = static_cast<float>(16 * (lh - 1));
+    const float colLast = static_cast<float>(8 * lw);
     const double st = std::sin(t);
     const double ct = std::cos(t);
+
+    // Knots every kSpan pixels along a row hold exact positions and slopes; the pixels
+    // between them follow the cubic through both. Both functions are smooth except around
+    // the pole's image, where a row's ray turns fast: segments within kNearPole pixels of
+    // it are computed pixel by pixel. There the cubic's error would be (kSpan / distance)^4
+    // / 64 radians at most, a small fraction of a sixteenth on the largest picture.
+    constexpr int kSpan = 16;
+    constexpr float kNearPole = 8.0f * kSpan;
+    static_assert(kSpan % 4 == 0, "segments are evaluated four positions at a time");
+    float steps[kSpan];
+    for (int k = 0; k < kSpan; ++k)
+        steps[k] = static_cast<float>(k) / kSpan;
+    const int knots = hw / kSpan + 2;
+    std::vector<float> lonV(static_cast<std::size_t>(knots)), lonD(lonV.size()),
+        rowV(lonV.size()), rowD(lonV.size());
+
     for (int i = 0; i < h; ++i) {
         const double y = i + 0.5 - 0.5 * h;
         const float forward = static_cast<float>(y * st + focal * ct);
         const float up = static_cast<float>(focal * st - y * ct);
         const float f2 = forward * forward;
+        const float u2 = up * up;
         std::int32_t* po = offsets.data() + static_cast<std::size_t>(i) * hw;
         std::int32_t* pr = rows.data() + static_cast<std::size_t>(i) * hw;
-        // Each entry: the ray's azimuth from the heading and its elevation, to fixed point.
-        for (int j = 0; j < hw; ++j) {
+        const auto exact = [&](int j) {
             const float x = static_cast<float>(j) + 0.5f;
             const float lon = Atan2Fast(x, forward);
             const float lat = Atan2Fast(up, std::sqrt(x * x + f2));
@@ -131,7 +179,38 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
             r = r < 0 ? 0 : r > rowLast ? rowLast : r;
             po[j] = static_cast<std::int32_t>(lon * colScale + 0.5f);
             pr[j] = static_cast<std::int32_t>(r + 0.5f);
+        };
+        // Positions and slopes (per segment) at the knots x = 0.5 + k kSpan.
+        const int segments = hw / kSpan;
+        for (int k = 0; k <= segments; ++k) {
+            const float x = static_cast<float>(k * kSpan) + 0.5f;
+            const float rho2 = x * x + f2;
+            const float rho = std::sqrt(rho2);
+            lonV[k] = Atan2Fast(x, forward) * colScale;
+            lonD[k] = forward / rho2 * colScale * kSpan;
+            rowV[k] = rowOrigin - Atan2Fast(up, rho) * rowScale;
+            rowD[k] = up * x / ((rho2 + u2) * rho) * rowScale * kSpan;
         }
+        for (int s = 0; s < segments; ++s) {
+            const int j0 = s * kSpan;
+            const float x0 = static_cast<float>(j0) + 0.5f;
+            if (x0 * x0 + f2 < kNearPole * kNearPole) {
+                for (int k = 0; k < kSpan; ++k)
+                    exact(j0 + k);
+                continue;
+            }
+            // Hermite cubics in t = k / kSpan through both knots' positions and slopes.
+            const float a0 = lonV[s], a1 = lonD[s];
+            const float a2 = 3 * (lonV[s + 1] - a0) - 2 * a1 - lonD[s + 1];
+            const float a3 = 2 * (a0 - lonV[s + 1]) + a1 + lonD[s + 1];
+            const float b0 = rowV[s], b1 = rowD[s];
+            const float b2 = 3 * (rowV[s + 1] - b0) - 2 * b1 - rowD[s + 1];
+            const float b3 = 2 * (b0 - rowV[s + 1]) + b1 + rowD[s + 1];
+            EvaluateCubic<kSpan>(a0, a1, a2, a3, colLast, steps, po + j0);
+            EvaluateCubic<kSpan>(b0, b1, b2, b3, rowLast, steps, pr + j0);
+        }
+        for (int j = segments * kSpan; j < hw; ++j)
+            exact(j);
     }
     width = w;
     height = h;
