@@ -53,8 +53,8 @@ void SpherePicture::FreeWords::operator()(PackedPixel* p) const {
 
 std::string SphereErrorText(SphereError error, int width, int height) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    const std::string limit =
-        std::to_string(SpherePicture::kMaxWidth) + " x " + std::to_string(SpherePicture::kMaxHeight);
+    const std::string limit = std::to_string(SpherePicture::kMaxWidth) + " x " +
+                              std::to_string(SpherePicture::kMaxHeight);
     switch (error) {
         case SphereError::None:
             return {};

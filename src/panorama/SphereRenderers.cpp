@@ -50,8 +50,8 @@ void RenderSphereScalar(const SphereJob& job) {
                 const std::int32_t hl = (ql >> 3) & 1;
                 Put<Bytes>(right, HalfValue<Bytes>(top[cr], top[cr + hr], bottom[cr],
                                                    bottom[cr + hr], vp));
-                Put<Bytes>(left, HalfValue<Bytes>(top[cl], top[cl + hl], bottom[cl],
-                                                  bottom[cl + hl], vp));
+                Put<Bytes>(
+                    left, HalfValue<Bytes>(top[cl], top[cl + hl], bottom[cl], bottom[cl + hl], vp));
             } else {
                 const std::uint32_t fy = static_cast<std::uint32_t>(r & 15);
                 const PackedPixel* top = job.words + static_cast<std::size_t>(r >> 4) * pitch;
@@ -100,7 +100,8 @@ SphereRenderer FindSphereRenderer(int bytes, SpanFilter filter, VectorIsa isa) {
 
 SphereJob SphereBandOf(const SphereJob& job, int first, int count) {
     SphereJob band = job;
-    const std::size_t skip = static_cast<std::size_t>(first) * static_cast<std::size_t>(job.width / 2);
+    const std::size_t skip =
+        static_cast<std::size_t>(first) * static_cast<std::size_t>(job.width / 2);
     band.height = count;
     band.offsets = job.offsets + skip;
     band.rows = job.rows + skip;
@@ -111,8 +112,7 @@ SphereJob SphereBandOf(const SphereJob& job, int first, int count) {
 bool PrepareSphereJob(SpherePanorama& pano, int size, int width, int height,
                       std::uint8_t* const* dstRows, SphereJob* job) {
     const SpherePicture& pic = pano.picture;
-    if (!pic.Allocated() || size < 0 || size > 2 || width < 2 || height < 1 ||
-        dstRows == nullptr)
+    if (!pic.Allocated() || size < 0 || size > 2 || width < 2 || height < 1 || dstRows == nullptr)
         return false;
     const int lvl = SphereLevelFor(pic, height, pano.fov);
     const SphereLevel& level = pic.Level(lvl);

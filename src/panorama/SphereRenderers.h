@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "SphereTables.h"
-#include "SpherePicture.h"
 #include "SpanRenderers.h"
+#include "SpherePicture.h"
+#include "SphereTables.h"
 
 namespace tourview {
 

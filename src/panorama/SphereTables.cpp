@@ -48,8 +48,8 @@ inline float Atan2Fast(float y, float x) {
 
 // A segment's kSpan positions from its cubic, held in 0 .. last and rounded.
 template <int kSpan>
-inline void EvaluateCubic(float c0, float c1, float c2, float c3, float last,
-                          const float* steps, std::int32_t* out) {
+inline void EvaluateCubic(float c0, float c1, float c2, float c3, float last, const float* steps,
+                          std::int32_t* out) {
 #if defined(__SSE2__)
     const __m128 v0 = _mm_set1_ps(c0), v1 = _mm_set1_ps(c1), v2 = _mm_set1_ps(c2),
                  v3 = _mm_set1_ps(c3), hi = _mm_set1_ps(last), half = _mm_set1_ps(0.5f),
@@ -148,20 +148,27 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
     const double st = std::sin(t);
     const double ct = std::cos(t);
 
-    // Knots every kSpan pixels along a row hold exact positions and slopes; the pixels
-    // between them follow the cubic through both. Both functions are smooth except around
-    // the pole's image, where a row's ray turns fast: segments within kNearPole pixels of
-    // it are computed pixel by pixel. There the cubic's error would be (kSpan / distance)^4
-    // / 64 radians at most, a small fraction of a sixteenth on the largest picture.
+    // Knots every kSpan pixels hold exact positions and slopes; the pixels between them
+    // follow the cubic through both. Both functions are smooth except around the pole's
+    // image, where a row's ray turns fast: the cubic's error over a span L at a distance d
+    // from it is below (L / d)^4 / 64 radians, so segments nearer than kFar take knots
+    // every kFineSpan pixels and those nearer than kNear are computed pixel by pixel. That
+    // keeps every entry within a thirtieth of a sixteenth of the largest picture.
     constexpr int kSpan = 16;
-    constexpr float kNearPole = 8.0f * kSpan;
-    static_assert(kSpan % 4 == 0, "segments are evaluated four positions at a time");
+    constexpr int kFineSpan = 4;
+    constexpr float kFar = 12.0f * kSpan;
+    constexpr float kNear = 12.0f * kFineSpan;
+    static_assert(kSpan % kFineSpan == 0 && kFineSpan % 4 == 0,
+                  "segments are evaluated four positions at a time");
     float steps[kSpan];
     for (int k = 0; k < kSpan; ++k)
         steps[k] = static_cast<float>(k) / kSpan;
+    float fineSteps[kFineSpan];
+    for (int k = 0; k < kFineSpan; ++k)
+        fineSteps[k] = static_cast<float>(k) / kFineSpan;
     const int knots = hw / kSpan + 2;
-    std::vector<float> lonV(static_cast<std::size_t>(knots)), lonD(lonV.size()),
-        rowV(lonV.size()), rowD(lonV.size());
+    std::vector<float> lonV(static_cast<std::size_t>(knots)), lonD(lonV.size()), rowV(lonV.size()),
+        rowD(lonV.size());
 
     for (int i = 0; i < h; ++i) {
         const double y = i + 0.5 - 0.5 * h;
@@ -180,34 +187,58 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
             po[j] = static_cast<std::int32_t>(lon * colScale + 0.5f);
             pr[j] = static_cast<std::int32_t>(r + 0.5f);
         };
-        // Positions and slopes (per segment) at the knots x = 0.5 + k kSpan.
-        const int segments = hw / kSpan;
-        for (int k = 0; k <= segments; ++k) {
-            const float x = static_cast<float>(k * kSpan) + 0.5f;
+        // Position and slope (over a span of `span` pixels) at x.
+        struct Knot {
+            float lon, lonSlope, row, rowSlope;
+        };
+        const auto knot = [&](float x, float span) {
             const float rho2 = x * x + f2;
             const float rho = std::sqrt(rho2);
-            lonV[k] = Atan2Fast(x, forward) * colScale;
-            lonD[k] = forward / rho2 * colScale * kSpan;
-            rowV[k] = rowOrigin - Atan2Fast(up, rho) * rowScale;
-            rowD[k] = up * x / ((rho2 + u2) * rho) * rowScale * kSpan;
+            return Knot{Atan2Fast(x, forward) * colScale, forward / rho2 * colScale * span,
+                        rowOrigin - Atan2Fast(up, rho) * rowScale,
+                        up * x / ((rho2 + u2) * rho) * rowScale * span};
+        };
+        // Hermite cubics in t through two knots' positions and slopes.
+        const auto segment = [&](const Knot& a, const Knot& b, const float* t, int n, int j) {
+            const float a2 = 3 * (b.lon - a.lon) - 2 * a.lonSlope - b.lonSlope;
+            const float a3 = 2 * (a.lon - b.lon) + a.lonSlope + b.lonSlope;
+            const float b2 = 3 * (b.row - a.row) - 2 * a.rowSlope - b.rowSlope;
+            const float b3 = 2 * (a.row - b.row) + a.rowSlope + b.rowSlope;
+            if (n == kSpan) {
+                EvaluateCubic<kSpan>(a.lon, a.lonSlope, a2, a3, colLast, t, po + j);
+                EvaluateCubic<kSpan>(a.row, a.rowSlope, b2, b3, rowLast, t, pr + j);
+            } else {
+                EvaluateCubic<kFineSpan>(a.lon, a.lonSlope, a2, a3, colLast, t, po + j);
+                EvaluateCubic<kFineSpan>(a.row, a.rowSlope, b2, b3, rowLast, t, pr + j);
+            }
+        };
+        const int segments = hw / kSpan;
+        for (int k = 0; k <= segments; ++k) {
+            const Knot n = knot(static_cast<float>(k * kSpan) + 0.5f, kSpan);
+            lonV[k] = n.lon;
+            lonD[k] = n.lonSlope;
+            rowV[k] = n.row;
+            rowD[k] = n.rowSlope;
         }
         for (int s = 0; s < segments; ++s) {
             const int j0 = s * kSpan;
             const float x0 = static_cast<float>(j0) + 0.5f;
-            if (x0 * x0 + f2 < kNearPole * kNearPole) {
-                for (int k = 0; k < kSpan; ++k)
-                    exact(j0 + k);
+            if (x0 * x0 + f2 >= kFar * kFar) {
+                segment(Knot{lonV[s], lonD[s], rowV[s], rowD[s]},
+                        Knot{lonV[s + 1], lonD[s + 1], rowV[s + 1], rowD[s + 1]}, steps, kSpan, j0);
                 continue;
             }
-            // Hermite cubics in t = k / kSpan through both knots' positions and slopes.
-            const float a0 = lonV[s], a1 = lonD[s];
-            const float a2 = 3 * (lonV[s + 1] - a0) - 2 * a1 - lonD[s + 1];
-            const float a3 = 2 * (a0 - lonV[s + 1]) + a1 + lonD[s + 1];
-            const float b0 = rowV[s], b1 = rowD[s];
-            const float b2 = 3 * (rowV[s + 1] - b0) - 2 * b1 - rowD[s + 1];
-            const float b3 = 2 * (b0 - rowV[s + 1]) + b1 + rowD[s + 1];
-            EvaluateCubic<kSpan>(a0, a1, a2, a3, colLast, steps, po + j0);
-            EvaluateCubic<kSpan>(b0, b1, b2, b3, rowLast, steps, pr + j0);
+            // Near the pole: finer segments, and single pixels nearest to it.
+            for (int j = j0; j < j0 + kSpan; j += kFineSpan) {
+                const float x = static_cast<float>(j) + 0.5f;
+                if (x * x + f2 < kNear * kNear) {
+                    for (int k = 0; k < kFineSpan; ++k)
+                        exact(j + k);
+                } else {
+                    segment(knot(x, kFineSpan), knot(x + kFineSpan, kFineSpan), fineSteps,
+                            kFineSpan, j);
+                }
+            }
         }
         for (int j = segments * kSpan; j < hw; ++j)
             exact(j);
