@@ -99,19 +99,12 @@ SphereRenderer FindSphereSse2Renderer(int bytes, SpanFilter filter) {
     return nullptr;
 }
 
-SphereRenderer FindSphereAvx2Renderer(int, SpanFilter) {
-    return nullptr;
-}
-
 }  // namespace tourview
 
 #else
 
 namespace tourview {
 SphereRenderer FindSphereSse2Renderer(int, SpanFilter) {
-    return nullptr;
-}
-SphereRenderer FindSphereAvx2Renderer(int, SpanFilter) {
     return nullptr;
 }
 }  // namespace tourview
