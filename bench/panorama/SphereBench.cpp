@@ -165,16 +165,17 @@ void BM_Remap(benchmark::State& state, int w, int h) {
     Frame frame(w, h, 4);
     SphereJob job;
     if (!PrepareSphereJob(pano, 0, w, h, frame.rows.data(), &job)) std::abort();
-    const cv::Mat src(job.levelHeight + 1, job.levelWidth + 1, CV_8UC4,
-                      const_cast<PackedPixel*>(job.words), job.pitch * 4);
+    const SphereLevel& level = pano.picture.Level(pano.tables[0].level);
+    const cv::Mat src(level.height + 1, level.width + 1, CV_8UC4, level.words, level.pitch * 4);
     const int hw = w / 2;
     cv::Mat mapX(h, w, CV_32FC1), mapY(h, w, CV_32FC1);
-    const int b = job.heading, c = job.turn;
+    const int b = job.heading[0], c = job.turn[0];
     for (int i = 0; i < h; ++i) {
         for (int j = 0; j < hw; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * hw + j;
             const int o = job.offsets[k];
-            const float r = static_cast<float>(job.rows[k]) / 16.0f;
+            // The level bits are 0 everywhere in this view, at the horizon.
+            const float r = static_cast<float>(job.rows[k] & kSphereRowMask) / 16.0f;
             mapX.at<float>(i, hw + j) = static_cast<float>((b + o) % c) / 16.0f;
             mapX.at<float>(i, hw - 1 - j) = static_cast<float>((b - o + c) % c) / 16.0f;
             mapY.at<float>(i, hw + j) = r;
@@ -190,13 +191,15 @@ void BM_Remap(benchmark::State& state, int w, int h) {
     }
 }
 
-// A new tilt every iteration: the rebuild a tilt drag asks for.
+// A new tilt every iteration: the rebuild a tilt drag asks for, levels per pixel included.
 void BM_SphereTables(benchmark::State& state, int w, int h, double tilt) {
     SphereTable table;
     int k = 0;
     for (auto _ : state) {
         const double t = tilt + 0.01 * (++k & 15);
-        if (!table.Build(w, h, t > 90 ? 90 - (t - 90) : t, 60, 0, kSphereW, kSphereH)) std::abort();
+        if (!table.Build(w, h, t > 90 ? 90 - (t - 90) : t, 60, 0, kSphereW, kSphereH,
+                         kSphereViewLevels - 1))
+            std::abort();
         benchmark::DoNotOptimize(table.offsets.data());
     }
 }

@@ -28,18 +28,25 @@ bool SizeAccepted(int width, int height) {
 std::size_t WordsFor(int width, int height, int levels) {
     std::size_t words = 0;
     for (int i = 0; i < levels; ++i) {
-        words += static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height + 1);
+        words += static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height + 2);
         width /= 2;
         height /= 2;
     }
     return words;
 }
 
-// The last row repeated below it and each row's first word after its end.
+// A row turned half way round into `to`.
+void HalfTurn(const PackedPixel* from, PackedPixel* to, int width) {
+    const int half = width / 2;
+    std::memcpy(to, from + half, sizeof(PackedPixel) * static_cast<std::size_t>(width - half));
+    std::memcpy(to + (width - half), from, sizeof(PackedPixel) * static_cast<std::size_t>(half));
+}
+
+// The rows beyond the poles and each row's first word after its end.
 void FillMargins(const SphereLevel& level) {
-    std::memcpy(level.Row(level.height), level.Row(level.height - 1),
-                sizeof(PackedPixel) * static_cast<std::size_t>(level.width));
-    for (int y = 0; y <= level.height; ++y) {
+    HalfTurn(level.Row(0), level.Row(-1), level.width);
+    HalfTurn(level.Row(level.height - 1), level.Row(level.height), level.width);
+    for (int y = -1; y <= level.height; ++y) {
         PackedPixel* row = level.Row(y);
         row[level.width] = row[0];
     }
@@ -115,11 +122,11 @@ SphereError SpherePicture::Allocate(int width, int height, int depth) {
     PackedPixel* at = words_.get();
     for (int i = 0; i < levelCount_; ++i) {
         SphereLevel& l = levels_[i];
-        l.words = at;
+        l.pitch = static_cast<std::size_t>(width) + 1;
+        l.words = at + l.pitch;  // row 0, below the row beyond the top pole
         l.width = width;
         l.height = height;
-        l.pitch = static_cast<std::size_t>(width) + 1;
-        at += l.pitch * static_cast<std::size_t>(height + 1);
+        at += l.pitch * static_cast<std::size_t>(height + 2);
         width /= 2;
         height /= 2;
     }

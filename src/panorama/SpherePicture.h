@@ -4,9 +4,10 @@
 // on screen. Loading and decoding belong to the loaders: they fill level 0's rows and
 // call BuildPyramid.
 //
-// Every level keeps one word past each row (a copy of the row's first word) and one row
-// past its last (a copy of the last row), so that a two-column, two-row filter reads
-// across the 180-degree seam and at the bottom pole without a test.
+// Every level keeps one word past each row (a copy of the row's first word) and a row
+// beyond each pole: above row 0 the first row turned half way round, below the last row
+// the last row turned so. A two-column, two-row filter so reads across the 180-degree seam
+// and over the poles as the sphere runs, without a test.
 #pragma once
 
 #include <cassert>
@@ -27,8 +28,9 @@ struct SphereLevel {
     int height = 0;
     std::size_t pitch = 0;  // words from one row to the next: width + 1
 
+    // Rows -1 and height are the rows beyond the poles.
     PackedPixel* Row(int y) const {
-        assert(y >= 0 && y <= height);
+        assert(y >= -1 && y <= height);
         return words + static_cast<std::size_t>(y) * pitch;
     }
 };
@@ -63,8 +65,8 @@ class SpherePicture {
     std::size_t Bytes() const { return bytes_; }
     const std::string& Message() const { return message_; }
 
-    // Fills the seam words and bottom rows of level 0, then every coarser level from the
-    // one above it. Rows [0, height) of level 0 must hold the picture.
+    // Fills the seam words and the rows beyond the poles of level 0, then every coarser
+    // level from the one above it. Rows [0, height) of level 0 must hold the picture.
     void BuildPyramid();
 
     // What a picture of this size takes with its pyramid, in bytes; 0 when it is refused.

@@ -2,6 +2,8 @@
 // pixel size, filter and instruction set, and the preparation of a frame.
 #include "SphereRenderers.h"
 
+#include <algorithm>
+
 #include "SpanCommon.h"
 #include "SphereSpan.h"
 
@@ -19,20 +21,21 @@ void RenderSphereScalar(const SphereJob& job) {
     if (!SphereRunnable(job)) return;
     const int w = job.width;
     const int hw = w / 2;
-    const std::int32_t b = job.heading;
-    const std::int32_t c = job.turn;
-    const std::size_t pitch = job.pitch;
     for (int i = 0; i < job.height; ++i) {
         const std::int32_t* to = job.offsets + static_cast<std::size_t>(i) * hw;
         const std::int32_t* tr = job.rows + static_cast<std::size_t>(i) * hw;
         std::uint8_t* right = job.dstRows[i] + (w - 1) * Bytes;
         std::uint8_t* left = job.dstRows[i];
         for (int j = hw - 1; j >= 0; --j, right -= Bytes, left += Bytes) {
-            const std::int32_t pr = SphereWrapRight(b + to[j], c);
-            const std::int32_t pl = SphereWrapLeft(b - to[j], c);
-            const std::int32_t r = tr[j];
+            const int k = LevelOf(tr[j]);
+            const std::int32_t c = job.turn[k];
+            const std::int32_t pr = SphereWrapRight(job.heading[k] + to[j], c);
+            const std::int32_t pl = SphereWrapLeft(job.heading[k] - to[j], c);
+            const std::int32_t r = RowOf(tr[j]);
+            const PackedPixel* words = job.words + job.start[k];
+            const std::size_t pitch = static_cast<std::size_t>(job.pitch[k]);
             if constexpr (Filter == SpanFilter::Nearest) {
-                const PackedPixel* row = job.words + static_cast<std::size_t>((r + 8) >> 4) * pitch;
+                const PackedPixel* row = words + static_cast<std::size_t>((r + 8) >> 4) * pitch;
                 Put<Bytes>(right, NearestValue<Bytes>(row[(pr + 8) >> 4]));
                 Put<Bytes>(left, NearestValue<Bytes>(row[(pl + 8) >> 4]));
             } else if constexpr (Filter == SpanFilter::HalfPixel) {
@@ -40,7 +43,7 @@ void RenderSphereScalar(const SphereJob& job) {
                 // of their midpoint; the left pixel decides its own column pair.
                 const std::int32_t rr = r + kHalfRounding;
                 const std::uint32_t vp = static_cast<std::uint32_t>(rr >> 3) & 1;
-                const PackedPixel* top = job.words + static_cast<std::size_t>(rr >> 4) * pitch;
+                const PackedPixel* top = words + static_cast<std::size_t>(rr >> 4) * pitch;
                 const PackedPixel* bottom = top + vp * pitch;
                 const std::int32_t qr = pr + kHalfRounding;
                 const std::int32_t ql = pl + kHalfRounding;
@@ -54,7 +57,7 @@ void RenderSphereScalar(const SphereJob& job) {
                     left, HalfValue<Bytes>(top[cl], top[cl + hl], bottom[cl], bottom[cl + hl], vp));
             } else {
                 const std::uint32_t fy = static_cast<std::uint32_t>(r & 15);
-                const PackedPixel* top = job.words + static_cast<std::size_t>(r >> 4) * pitch;
+                const PackedPixel* top = words + static_cast<std::size_t>(r >> 4) * pitch;
                 const PackedPixel* bottom = top + pitch;
                 const std::int32_t cr = pr >> 4;
                 const std::int32_t cl = pl >> 4;
@@ -115,22 +118,29 @@ bool PrepareSphereJob(SpherePanorama& pano, int size, int width, int height,
     if (!pic.Allocated() || size < 0 || size > 2 || width < 2 || height < 1 || dstRows == nullptr)
         return false;
     const int lvl = SphereLevelFor(pic, height, pano.fov);
+    const int levels = std::min(kSphereViewLevels, pic.LevelCount() - lvl);
     const SphereLevel& level = pic.Level(lvl);
     SphereTable& table = pano.tables[size];
-    if (!table.Matches(width, height, pano.tilt, pano.fov, lvl, level.width, level.height) &&
-        !table.Build(width, height, pano.tilt, pano.fov, lvl, level.width, level.height))
+    if (!table.Matches(width, height, pano.tilt, pano.fov, lvl, level.width, level.height,
+                       levels - 1) &&
+        !table.Build(width, height, pano.tilt, pano.fov, lvl, level.width, level.height,
+                     levels - 1))
         return false;
+    *job = SphereJob{};
     job->width = width;
     job->height = height;
-    job->heading = SphereHeadingPosition(pano.heading, level.width);
-    job->turn = 16 * level.width;
     job->offsets = table.offsets.data();
     job->rows = table.rows.data();
     job->dstRows = dstRows;
-    job->words = level.words;
-    job->pitch = level.pitch;
-    job->levelWidth = level.width;
-    job->levelHeight = level.height;
+    job->words = level.Row(-1);
+    job->levels = levels;
+    for (int k = 0; k < levels; ++k) {
+        const SphereLevel& l = pic.Level(lvl + k);
+        job->heading[k] = SphereHeadingPosition(pano.heading, l.width);
+        job->turn[k] = 16 * l.width;
+        job->start[k] = static_cast<std::int32_t>(l.Row(-1) - level.Row(-1));
+        job->pitch[k] = static_cast<std::int32_t>(l.pitch);
+    }
     return true;
 }
 

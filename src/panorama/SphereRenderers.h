@@ -12,19 +12,23 @@
 
 namespace tourview {
 
-// One frame's work for a sphere renderer.
+// One frame's work for a sphere renderer. Per level k of the view (0 the table's own,
+// each next one half the size): the view centre's column position and the full turn in
+// that level's sixteenth columns, where its words start counted from `words`, and the
+// words from one of its rows to the next.
 struct SphereJob {
     int width = 0;  // of the render size
     int height = 0;
-    std::int32_t heading = 0;  // b: the view centre's column position, sixteenth columns
-    std::int32_t turn = 0;     // 16 x the level's width
-    const std::int32_t* offsets = nullptr;  // height rows of width / 2
-    const std::int32_t* rows = nullptr;
+    const std::int32_t* offsets = nullptr;   // height rows of width / 2
+    const std::int32_t* rows = nullptr;      // row positions with their level bits
     std::uint8_t* const* dstRows = nullptr;  // height row addresses
-    const PackedPixel* words = nullptr;      // the level, rows `pitch` words apart
-    std::size_t pitch = 0;
-    int levelWidth = 0;
-    int levelHeight = 0;
+    const PackedPixel* words = nullptr;      // the table's level from the row above row 0;
+                                             // coarser ones follow it
+    int levels = 0;                          // 1 .. kSphereViewLevels
+    std::int32_t heading[kSphereViewLevels] = {};
+    std::int32_t turn[kSphereViewLevels] = {};
+    std::int32_t start[kSphereViewLevels] = {};
+    std::int32_t pitch[kSphereViewLevels] = {};
 };
 
 using SphereRenderer = void (*)(const SphereJob& job);

@@ -99,10 +99,12 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
     const PackedPixel* base = job.words;
     const int w = job.width;
     const int hw = w / 2;
-    const __m256i b = _mm256_set1_epi32(job.heading);
-    const __m256i turn = _mm256_set1_epi32(job.turn);
-    const __m256i turnLess1 = _mm256_set1_epi32(job.turn - 1);
-    const __m256i pitch = _mm256_set1_epi32(static_cast<int>(job.pitch));
+    // Per level, looked up by each lane's level bits.
+    const __m256i headings = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.heading));
+    const __m256i turns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.turn));
+    const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.start));
+    const __m256i pitches = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.pitch));
+    const __m256i rowMask = _mm256_set1_epi32(kSphereRowMask);
     const __m256i fifteen = _mm256_set1_epi32(15);
     const __m256i sixteen = _mm256_set1_epi32(16);
     const __m256i g16 = _mm256_set1_epi16(16);
@@ -121,12 +123,19 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
         int j = 0;
         for (; j + 8 <= hw; j += 8) {
             const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + j));
-            const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
+            const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
+            const __m256i k = _mm256_srli_epi32(word, kSphereLevelShift);
+            const __m256i r = _mm256_and_si256(word, rowMask);
+            const __m256i b = _mm256_permutevar8x32_epi32(headings, k);
+            const __m256i turn = _mm256_permutevar8x32_epi32(turns, k);
+            const __m256i pitch = _mm256_permutevar8x32_epi32(pitches, k);
             __m256i pr = _mm256_add_epi32(b, o);
             __m256i pl = _mm256_sub_epi32(b, o);
-            pr = _mm256_sub_epi32(pr, _mm256_and_si256(_mm256_cmpgt_epi32(pr, turnLess1), turn));
+            pr = _mm256_sub_epi32(pr, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, pr), turn));
             pl = _mm256_add_epi32(pl, _mm256_and_si256(_mm256_srai_epi32(pl, 31), turn));
-            const __m256i rowBase = _mm256_mullo_epi32(_mm256_srli_epi32(r, 4), pitch);
+            const __m256i rowBase =
+                _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, k),
+                                 _mm256_mullo_epi32(_mm256_srli_epi32(r, 4), pitch));
             const __m256i belowBase = _mm256_add_epi32(rowBase, pitch);
             const __m256i cr = _mm256_srli_epi32(pr, 4);
             const __m256i cl = _mm256_srli_epi32(pl, 4);
@@ -151,12 +160,14 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
             Store8<Bytes>(row, w - hw + j, hw - 8 - j, right, left);
         }
         for (; j < hw; ++j) {
-            const std::int32_t pr = SphereWrapRight(job.heading + to[j], job.turn);
-            const std::int32_t pl = SphereWrapLeft(job.heading - to[j], job.turn);
-            const std::int32_t rr = tr[j];
+            const int k = LevelOf(tr[j]);
+            const std::int32_t pr = SphereWrapRight(job.heading[k] + to[j], job.turn[k]);
+            const std::int32_t pl = SphereWrapLeft(job.heading[k] - to[j], job.turn[k]);
+            const std::int32_t rr = RowOf(tr[j]);
             const std::uint32_t fy = static_cast<std::uint32_t>(rr & 15);
-            const PackedPixel* top = base + static_cast<std::size_t>(rr >> 4) * job.pitch;
-            const PackedPixel* bottom = top + job.pitch;
+            const PackedPixel* top =
+                base + job.start[k] + static_cast<std::size_t>(rr >> 4) * job.pitch[k];
+            const PackedPixel* bottom = top + job.pitch[k];
             const std::int32_t c0 = pr >> 4, c1 = pl >> 4;
             Put<Bytes>(row + (w - hw + j) * Bytes,
                        BilinearValue<Bytes>(top[c0], top[c0 + 1], bottom[c0], bottom[c0 + 1],

@@ -65,9 +65,6 @@ void RenderSphereBilinearSse2(const SphereJob& job) {
     const std::array<Weights, 256>& weights = WeightTable();
     const int w = job.width;
     const int hw = w / 2;
-    const std::int32_t b = job.heading;
-    const std::int32_t c = job.turn;
-    const std::size_t pitch = job.pitch;
     for (int i = 0; i < job.height; ++i) {
         const std::int32_t* to = job.offsets + static_cast<std::size_t>(i) * hw;
         const std::int32_t* tr = job.rows + static_cast<std::size_t>(i) * hw;
@@ -75,11 +72,15 @@ void RenderSphereBilinearSse2(const SphereJob& job) {
         std::uint8_t* left = job.dstRows[i];
         // Both ends of the row towards the middle, four words around each position.
         for (int j = hw - 1; j >= 0; --j, right -= Bytes, left += Bytes) {
-            const std::int32_t pr = SphereWrapRight(b + to[j], c);
-            const std::int32_t pl = SphereWrapLeft(b - to[j], c);
-            const std::int32_t r = tr[j];
+            const int k = LevelOf(tr[j]);
+            const std::int32_t c = job.turn[k];
+            const std::int32_t pr = SphereWrapRight(job.heading[k] + to[j], c);
+            const std::int32_t pl = SphereWrapLeft(job.heading[k] - to[j], c);
+            const std::int32_t r = RowOf(tr[j]);
+            const std::size_t pitch = static_cast<std::size_t>(job.pitch[k]);
             const std::size_t fy = static_cast<std::size_t>(r & 15);
-            const PackedPixel* top = job.words + static_cast<std::size_t>(r >> 4) * pitch;
+            const PackedPixel* top =
+                job.words + job.start[k] + static_cast<std::size_t>(r >> 4) * pitch;
             const PackedPixel* bottom = top + pitch;
             Put<Bytes>(right, Blend(top + (pr >> 4), bottom + (pr >> 4),
                                     weights[static_cast<std::size_t>(pr & 15) * 16 + fy]));

@@ -18,10 +18,24 @@ inline std::int32_t SphereWrapLeft(std::int32_t p, std::int32_t turn) {
 }
 
 inline bool SphereRunnable(const SphereJob& job) {
-    return job.width >= 2 && job.height >= 1 && job.offsets != nullptr && job.rows != nullptr &&
-           job.dstRows != nullptr && job.words != nullptr && job.levelWidth >= 1 &&
-           job.levelHeight >= 1 && job.turn == 16 * job.levelWidth && job.heading >= 0 &&
-           job.heading < job.turn && job.pitch > static_cast<std::size_t>(job.levelWidth);
+    if (job.width < 2 || job.height < 1 || job.offsets == nullptr || job.rows == nullptr ||
+        job.dstRows == nullptr || job.words == nullptr || job.levels < 1 ||
+        job.levels > kSphereViewLevels)
+        return false;
+    for (int k = 0; k < job.levels; ++k) {
+        if (job.turn[k] < 16 || job.heading[k] < 0 || job.heading[k] >= job.turn[k] ||
+            job.pitch[k] <= job.turn[k] / 16 || job.start[k] < 0)
+            return false;
+    }
+    return true;
+}
+
+// A pixel's level and its row position.
+inline int LevelOf(std::int32_t rowWord) {
+    return static_cast<int>(static_cast<std::uint32_t>(rowWord) >> kSphereLevelShift);
+}
+inline std::int32_t RowOf(std::int32_t rowWord) {
+    return rowWord & kSphereRowMask;
 }
 
 }  // namespace tourview::span

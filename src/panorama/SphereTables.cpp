@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "SpherePicture.h"
@@ -46,14 +47,14 @@ inline float Atan2Fast(float y, float x) {
     return y < 0 ? -r : r;
 }
 
-// A segment's kSpan positions from its cubic, held in 0 .. last and rounded.
+// A segment's kSpan positions from its cubic, held in first .. last and rounded.
 template <int kSpan>
-inline void EvaluateCubic(float c0, float c1, float c2, float c3, float last, const float* steps,
-                          std::int32_t* out) {
+inline void EvaluateCubic(float c0, float c1, float c2, float c3, float first, float last,
+                          const float* steps, std::int32_t* out) {
 #if defined(__SSE2__)
     const __m128 v0 = _mm_set1_ps(c0), v1 = _mm_set1_ps(c1), v2 = _mm_set1_ps(c2),
                  v3 = _mm_set1_ps(c3), hi = _mm_set1_ps(last), half = _mm_set1_ps(0.5f),
-                 zero = _mm_setzero_ps();
+                 zero = _mm_set1_ps(first);
     for (int k = 0; k < kSpan; k += 4) {
         const __m128 t = _mm_loadu_ps(steps + k);
         __m128 v = _mm_add_ps(_mm_mul_ps(v3, t), v2);
@@ -67,7 +68,7 @@ inline void EvaluateCubic(float c0, float c1, float c2, float c3, float last, co
     for (int k = 0; k < kSpan; ++k) {
         const float t = steps[k];
         float v = ((c3 * t + c2) * t + c1) * t + c0;
-        v = std::min(std::max(v, 0.0f), last);
+        v = std::min(std::max(v, first), last);
         out[k] = static_cast<std::int32_t>(v + 0.5f);
     }
 #endif
@@ -126,11 +127,14 @@ void SphereRay(double x, double y, double tiltDeg, double focal, double* longitu
     *latitude = std::atan2(up, std::hypot(x, forward));
 }
 
-bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, int lw, int lh) {
+bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, int lw, int lh,
+                        int more) {
     width = height = 0;
     level = -1;
     if (w < 2 || h < 1 || lw < 1 || lh < 1 || !(fovDeg > 0 && fovDeg < 180) ||
-        !(tiltDeg >= -90 && tiltDeg <= 90))
+        !(tiltDeg >= -90 && tiltDeg <= 90) || more < 0 || more >= kSphereViewLevels ||
+        (lw % (1 << more)) != 0 || (lh % (1 << more)) != 0 ||
+        16 * (lh - 1) + 8 + kSphereRowBias > kSphereRowMask)
         return false;
     const int hw = w / 2;
     const std::size_t n = static_cast<std::size_t>(hw) * static_cast<std::size_t>(h);
@@ -141,9 +145,11 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
     const double focal = SphereFocal(h, fovDeg);
     const float colScale = static_cast<float>(16.0 * lw / (2 * kPi));
     const float rowScale = static_cast<float>(16.0 * lh / kPi);
-    // Latitude pi/2 is the top edge of row 0, whose centre is 8 sixteenths below it.
-    const float rowOrigin = static_cast<float>(16.0 * lh / 2 - 8);
-    const float rowLast = static_cast<float>(16 * (lh - 1));
+    // Latitude pi/2 is the top edge of row 0, whose centre is 8 sixteenths below it; the
+    // stored position counts from the row above it (kSphereRowBias), and reaches the poles.
+    const float rowOrigin = static_cast<float>(16.0 * lh / 2 - 8 + kSphereRowBias);
+    const float rowFirst = static_cast<float>(kSphereRowBias - 8);
+    const float rowLast = static_cast<float>(16 * (lh - 1) + 8 + kSphereRowBias);
     const float colLast = static_cast<float>(8 * lw);
     const double st = std::sin(t);
     const double ct = std::cos(t);
@@ -183,7 +189,7 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
             const float lon = Atan2Fast(x, forward);
             const float lat = Atan2Fast(up, std::sqrt(x * x + f2));
             float r = rowOrigin - lat * rowScale;
-            r = r < 0 ? 0 : r > rowLast ? rowLast : r;
+            r = r < rowFirst ? rowFirst : r > rowLast ? rowLast : r;
             po[j] = static_cast<std::int32_t>(lon * colScale + 0.5f);
             pr[j] = static_cast<std::int32_t>(r + 0.5f);
         };
@@ -205,11 +211,11 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
             const float b2 = 3 * (b.row - a.row) - 2 * a.rowSlope - b.rowSlope;
             const float b3 = 2 * (a.row - b.row) + a.rowSlope + b.rowSlope;
             if (n == kSpan) {
-                EvaluateCubic<kSpan>(a.lon, a.lonSlope, a2, a3, colLast, t, po + j);
-                EvaluateCubic<kSpan>(a.row, a.rowSlope, b2, b3, rowLast, t, pr + j);
+                EvaluateCubic<kSpan>(a.lon, a.lonSlope, a2, a3, 0.0f, colLast, t, po + j);
+                EvaluateCubic<kSpan>(a.row, a.rowSlope, b2, b3, rowFirst, rowLast, t, pr + j);
             } else {
-                EvaluateCubic<kFineSpan>(a.lon, a.lonSlope, a2, a3, colLast, t, po + j);
-                EvaluateCubic<kFineSpan>(a.row, a.rowSlope, b2, b3, rowLast, t, pr + j);
+                EvaluateCubic<kFineSpan>(a.lon, a.lonSlope, a2, a3, 0.0f, colLast, t, po + j);
+                EvaluateCubic<kFineSpan>(a.row, a.rowSlope, b2, b3, rowFirst, rowLast, t, pr + j);
             }
         };
         const int segments = hw / kSpan;
@@ -243,6 +249,7 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
         for (int j = segments * kSpan; j < hw; ++j)
             exact(j);
     }
+    if (more > 0) AssignLevels(hw, h, lw, lh, more, focal);
     width = w;
     height = h;
     tilt = tiltDeg;
@@ -250,7 +257,104 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
     level = lvl;
     levelWidth = lw;
     levelHeight = lh;
+    coarser = more;
     return true;
+}
+
+void SphereTable::AssignLevels(int hw, int h, int lw, int lh, int more, double focal) {
+    // A pixel's footprint: how far its position moves to the next pixel across or down,
+    // in sixteenths. Past 2 sqrt 2 pixels of the table's level it goes one level down for
+    // each doubling, so the view's own level serves wherever the picture is near its
+    // scale and only the crowded columns near the poles move down.
+    constexpr double kCrowded = 2 * std::numbers::sqrt2;
+    float limit[kSphereViewLevels];
+    for (int k = 0; k < kSphereViewLevels; ++k)
+        limit[k] = static_cast<float>(256 * kCrowded * kCrowded) * static_cast<float>(1 << (2 * k));
+    // No view pixel covers more picture pixels than scale / cos(latitude), the scale being
+    // the view centre's: between the latitudes where that stays below the limit (with a
+    // margin for the differences of neighbours) every pixel keeps the table's level.
+    const double scale = lw / (2 * kPi * focal);
+    const double cosCap = 1.1 * scale / kCrowded;
+    std::int32_t bandTop = 0, bandBottom = -1;  // rows inside it need no look
+    if (cosCap < 1) {
+        const double cap = std::acos(cosCap) * 16.0 * lh / kPi;
+        const double middle = 16.0 * lh / 2 - 8 + kSphereRowBias;
+        bandTop = static_cast<std::int32_t>(std::ceil(middle - cap));
+        bandBottom = static_cast<std::int32_t>(std::floor(middle + cap));
+    }
+    const auto crowded = [&](std::int32_t r) { return r < bandTop || r > bandBottom; };
+    const float perLimit = 1.0f / limit[0];
+    // Where the crowding ends in row i: along a view row the latitude moves away from the
+    // pole from the centre line outwards, so the crowded entries are the first ones.
+    const auto crowdedEnd = [&](int i) {
+        const std::int32_t* r = rows.data() + static_cast<std::size_t>(i) * hw;
+        return static_cast<int>(std::partition_point(r, r + hw, crowded) - r);
+    };
+    // Levels of row i's first `end` entries, one for each 2 x 2 block (the footprint moves
+    // slowly), from the row and its neighbour down (or up), as yet unconverted; false when
+    // all keep the table's level.
+    const auto levelsOf = [&](int i, int next, int end, std::int32_t* ks) {
+        const std::int32_t* o = offsets.data() + static_cast<std::size_t>(i) * hw;
+        const std::int32_t* r = rows.data() + static_cast<std::size_t>(i) * hw;
+        const std::int32_t* on = offsets.data() + static_cast<std::size_t>(next) * hw;
+        const std::int32_t* rn = rows.data() + static_cast<std::size_t>(next) * hw;
+        std::int32_t any = 0;
+        for (int j = 0; j < end; j += 2) {
+            // Across to the next entry (the last one looks back), and down.
+            const int across = j + 1 < hw ? j + 1 : (j > 0 ? j - 1 : j);
+            const float dox = static_cast<float>(o[across] - o[j]);
+            const float drx = static_cast<float>(r[across] - r[j]);
+            const float doy = static_cast<float>(on[j] - o[j]);
+            const float dry = static_cast<float>(rn[j] - r[j]);
+            const float q = std::max(dox * dox + drx * drx, doy * doy + dry * dry) * perLimit;
+            // One level for each factor of four in q above 1: from q's binary exponent,
+            // rounded up past an exact power of four.
+            std::int32_t bits;
+            std::memcpy(&bits, &q, sizeof bits);
+            const std::int32_t e = (bits >> 23) - 127;
+            std::int32_t k = (e + ((bits & 0x7FFFFF) != 0) + 1) >> 1;
+            k = k < 0 ? 0 : k;
+            k = k > more ? more : k;
+            ks[j] = k;
+            if (j + 1 < hw) ks[j + 1] = k;
+            any |= k;
+        }
+        return any != 0;
+    };
+    const auto convert = [&](int i, const std::int32_t* ks, int end) {
+        std::int32_t* o = offsets.data() + static_cast<std::size_t>(i) * hw;
+        std::int32_t* r = rows.data() + static_cast<std::size_t>(i) * hw;
+        for (int j = 0; j < end; ++j) {
+            const int k = ks[j];
+            if (k == 0) continue;
+            // Level k's pixel centres: position + 8 halves with each level, less 8.
+            const std::int32_t half = 1 << (k - 1);
+            const std::int32_t last = 16 * ((lh >> k) - 1) + 8;
+            std::int32_t row = ((r[j] - kSphereRowBias + 8 + half) >> k) - 8;
+            row = row < -8 ? -8 : row > last ? last : row;
+            o[j] = (o[j] + half) >> k;
+            r[j] = (row + kSphereRowBias) | k << kSphereLevelShift;
+        }
+    };
+    std::vector<std::int32_t> ks(static_cast<std::size_t>(hw) + 1), ksLast(ks.size());
+    // Rows in pairs sharing their levels; an odd last row looks up at its neighbour
+    // before that is converted.
+    const int pairs = h / 2;
+    int endLast = 0;
+    bool lastAny = false;
+    if (h & 1) {
+        endLast = crowdedEnd(h - 1);
+        lastAny = levelsOf(h - 1, h > 1 ? h - 2 : h - 1, endLast, ksLast.data());
+    }
+    for (int p = 0; p < pairs; ++p) {
+        const int i = 2 * p;
+        const int end = std::max(crowdedEnd(i), crowdedEnd(i + 1));
+        if (end > 0 && levelsOf(i, i + 1, end, ks.data())) {
+            convert(i, ks.data(), end);
+            convert(i + 1, ks.data(), end);
+        }
+    }
+    if (lastAny) convert(h - 1, ksLast.data(), endLast);
 }
 
 }  // namespace tourview

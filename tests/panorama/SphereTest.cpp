@@ -187,8 +187,13 @@ TEST(SpherePicture, LevelsAreAreaAveragesOfTheFullPicture) {
                 // The seam word repeats the row's first word for two-column filters.
                 ASSERT_EQ(lv.Row(y)[lv.width], lv.Row(y)[0]);
             }
-            EXPECT_EQ(std::memcmp(lv.Row(lv.height), lv.Row(lv.height - 1), 4 * lv.pitch), 0)
-                << "the row below the last repeats it";
+            // Beyond each pole lies the first or last row turned half way round.
+            for (int x = 0; x <= lv.width; ++x) {
+                const int turned = (x + lv.width / 2) % lv.width;
+                ASSERT_EQ(lv.Row(-1)[x], lv.Row(0)[turned]) << "level " << l << " x " << x;
+                ASSERT_EQ(lv.Row(lv.height)[x], lv.Row(lv.height - 1)[turned])
+                    << "level " << l << " x " << x;
+            }
             // No channel spills into its neighbour's bits.
             const std::uint32_t form = depth == 16 ? kSpreadMask : kHalvedMask;
             EXPECT_EQ(lv.Row(lv.height / 2)[lv.width / 3] & ~form, 0u);
@@ -220,8 +225,10 @@ TEST(SphereTable, EntriesMatchExactRaysWithinASixteenth) {
                 double lon, lat;
                 SphereRay(j + 0.5, i + 0.5 - 0.5 * c.h, c.tilt, focal, &lon, &lat);
                 const double col = lon * 16 * lw / (2 * kPi);
+                // From the centre of the row above row 0, up to the poles.
                 const double row =
-                    std::clamp(16.0 * lh / 2 - 8 - lat * 16 * lh / kPi, 0.0, 16.0 * (lh - 1));
+                    std::clamp(16.0 * lh / 2 - 8 - lat * 16 * lh / kPi, -8.0, 16.0 * (lh - 1) + 8) +
+                    kSphereRowBias;
                 const std::size_t k = static_cast<std::size_t>(i) * hw + j;
                 worstCol = std::max(worstCol, std::fabs(t.offsets[k] - col));
                 worstRow = std::max(worstRow, std::fabs(t.rows[k] - row));
@@ -286,21 +293,35 @@ struct Pinhole {
     }
 };
 
-// A sphere whose pixels carry their own column and row, drawn nearest: every view pixel
-// names the picture pixel it shows, which must be the one the pinhole camera's ray through
-// that pixel meets (within rounding), at the horizon, at 45 degrees, near and at the poles
-// and across the seam. At about one picture pixel to a view pixel, meridians and parallels
-// so land within a pixel of where they belong.
+// A sphere whose every level's pixels carry their own column, row and level, drawn
+// nearest: every view pixel names the picture pixel it shows, which must be the one the
+// pinhole camera's ray through that pixel meets on that level (within rounding), at the
+// horizon, at 45 degrees, near and at the poles and across the seam. At about one picture
+// pixel to a view pixel, meridians and parallels so land within a pixel of where they
+// belong; near the poles, where the columns crowd, pixels move to coarser levels.
 TEST(SphereView, EveryPixelShowsWhatAPinholeCameraSeesThere) {
-    const int W = 1024, H = 512;
+    const int W = 512, H = 256;
     SpherePanorama pano;
     ASSERT_EQ(pano.picture.Allocate(W, H, 32), SphereError::None);
-    FillSphere(pano.picture, [](int x, int y, double, double) {
-        // Column in the low 10 bits, row above it: within the halved form's 21 bits.
-        const std::uint32_t v = static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 10;
-        return (v & 0x7F) | ((v >> 7) & 0x7F) << 8 | ((v >> 14) & 0x7F) << 16;
-    });
+    ASSERT_EQ(pano.picture.LevelCount(), 4);
+    // Column in bits 0..8, row in 9..16, level in 17..19: within the halved form's 21 bits.
+    for (int k = 0; k < pano.picture.LevelCount(); ++k) {
+        const SphereLevel& l = pano.picture.Level(k);
+        for (int y = -1; y <= l.height; ++y) {
+            for (int x = 0; x <= l.width; ++x) {
+                // Beyond a pole, the row at the pole half a turn round.
+                const bool beyond = y < 0 || y == l.height;
+                const int col = (x + (beyond ? l.width / 2 : 0)) % l.width;
+                const int row = std::clamp(y, 0, l.height - 1);
+                const std::uint32_t v = static_cast<std::uint32_t>(col) |
+                                        static_cast<std::uint32_t>(row) << 9 |
+                                        static_cast<std::uint32_t>(k) << 17;
+                l.Row(y)[x] = (v & 0x7F) | ((v >> 7) & 0x7F) << 8 | ((v >> 14) & 0x7F) << 16;
+            }
+        }
+    }
     const int w = 320, h = 240;
+    int coarser = 0;
     for (double tilt : {0.0, 45.0, -45.0, 89.0, -89.0, 90.0, -90.0}) {
         for (double heading : {0.0, 137.3, 179.9, -90.0}) {
             pano.heading = heading;
@@ -317,14 +338,18 @@ TEST(SphereView, EveryPixelShowsWhatAPinholeCameraSeesThere) {
                     const std::uint32_t p = (s.At(j, i) & 0xFFFFFF) >> 1;
                     const std::uint32_t v =
                         (p & 0x7F) | ((p >> 8) & 0x7F) << 7 | ((p >> 16) & 0x7F) << 14;
-                    const int col = static_cast<int>(v & 1023), row = static_cast<int>(v >> 10);
-                    ASSERT_LT(row, H);
+                    const int col = static_cast<int>(v & 511),
+                              row = static_cast<int>((v >> 9) & 255);
+                    const int k = static_cast<int>(v >> 17);
+                    ASSERT_LT(k, 4);
+                    coarser += k > 0;
+                    const int lw = W >> k, lh = H >> k;
                     double lon, lat;
                     cam.Ray(j + 0.5 - w / 2.0, i + 0.5 - h / 2.0, &lon, &lat);
-                    const double wantCol = (lon + 180) / 360 * W - 0.5;
-                    const double wantRow = std::clamp((90 - lat) / 180 * H - 0.5, 0.0, H - 1.0);
+                    const double wantCol = (lon + 180) / 360 * lw - 0.5;
+                    const double wantRow = std::clamp((90 - lat) / 180 * lh - 0.5, 0.0, lh - 1.0);
                     double dc = col - wantCol;
-                    dc -= W * std::floor(dc / W + 0.5);  // columns wrap
+                    dc -= lw * std::floor(dc / lw + 0.5);  // columns wrap
                     worstCol = std::max(worstCol, std::fabs(dc));
                     worstRow = std::max(worstRow, std::fabs(row - wantRow));
                 }
@@ -335,6 +360,7 @@ TEST(SphereView, EveryPixelShowsWhatAPinholeCameraSeesThere) {
             EXPECT_LT(worstRow, 0.57) << "tilt " << tilt << " heading " << heading;
         }
     }
+    EXPECT_GT(coarser, 0) << "the poles' crowded columns take coarser levels";
 }
 
 // Smooth colours of the direction in space: any seam, gap or pinch shows as a jump between
@@ -377,9 +403,15 @@ TEST(SphereView, NoSeamAtTheDatelineOrThePoles) {
                         c[2] = static_cast<int>(p & 255);
                     }
                 };
-                // A channel moves at most 100 x (one pixel's angle) plus the form's steps.
-                const int limit =
-                    static_cast<int>(100 / SphereFocal(200, v.fov)) + 2 + (bytes == 2 ? 16 : 2);
+                // A channel moves at most 100 x (one pixel's angle) plus the form's steps;
+                // nearest and half-pixel also step by the coarsest picture pixel they read.
+                int coarsest = 0;
+                for (std::int32_t word : pano.tables[0].rows)
+                    coarsest = std::max(coarsest, word >> kSphereLevelShift);
+                const double pixelAngle = 2 * kPi / (2048 >> (pano.tables[0].level + coarsest));
+                const int limit = static_cast<int>(100 / SphereFocal(200, v.fov)) + 2 +
+                                  (bytes == 2 ? 16 : 2) +
+                                  (f < 2 ? static_cast<int>(100 * pixelAngle + 1) : 0);
                 int worst = 0;
                 for (int y = 0; y < 200; ++y) {
                     for (int x = 0; x < 300; ++x) {
