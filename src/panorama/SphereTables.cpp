@@ -109,6 +109,7 @@ int SphereLevelFor(const SpherePicture& picture, int viewHeight, double fov) {
 }
 
 std::int32_t SphereHeadingPosition(double headingDeg, int levelWidth) {
+    if (!std::isfinite(headingDeg) || levelWidth < 1) return 0;
     double turns = (headingDeg + 180.0) / 360.0;
     turns -= std::floor(turns);
     const std::int64_t c = 16 * static_cast<std::int64_t>(levelWidth);
