@@ -1,7 +1,8 @@
 // Full-sphere panorama benchmarks. A sphere frame at full quality (bilinear over the level
-// the view picks) against the strip engine's full-quality frame of the same size and
-// against cv::remap with fixed-point maps equal to the sphere's table; table rebuilds for
-// a new tilt. bench/compare.sh prints the ratios.
+// the view picks) of an 8192 x 4096 sphere, and of one as dense as the strip scene, against
+// the strip engine's full-quality frame of the same size and against cv::remap with
+// fixed-point maps equal to the sphere's table; table rebuilds for a new tilt.
+// bench/compare.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -80,20 +81,23 @@ struct StripScene {
     }
 };
 
-// The test scene stretched over a whole sphere, packed for a 32-bit screen.
-SpherePanorama& Sphere() {
-    static SpherePanorama* pano = [] {
-        auto* p = new SpherePanorama;
-        if (p->picture.Allocate(kSphereW, kSphereH, 32) != SphereError::None) std::abort();
-        const std::vector<std::uint8_t> rgb = MakeTestPanoramaRgb(kSphereW, kSphereH);
-        for (int y = 0; y < kSphereH; ++y)
-            PackRow(&rgb[static_cast<std::size_t>(y) * kSphereW * 3], p->picture.Row(y), kSphereW,
-                    32, nullptr);
-        p->picture.BuildPyramid();
-        p->fov = 60;
-        return p;
-    }();
-    return *pano;
+// The test scene stretched over a whole sphere, packed for a 32-bit screen: 8192 wide, or
+// 4096 wide, about the strip scene's own density (3880 columns to a turn).
+SpherePanorama* MakeSphere(int width) {
+    auto* p = new SpherePanorama;
+    if (p->picture.Allocate(width, width / 2, 32) != SphereError::None) std::abort();
+    const std::vector<std::uint8_t> rgb = MakeTestPanoramaRgb(width, width / 2);
+    for (int y = 0; y < width / 2; ++y)
+        PackRow(&rgb[static_cast<std::size_t>(y) * width * 3], p->picture.Row(y), width, 32,
+                nullptr);
+    p->picture.BuildPyramid();
+    return p;
+}
+
+SpherePanorama& Sphere(int width = kSphereW) {
+    static SpherePanorama* large = MakeSphere(kSphereW);
+    static SpherePanorama* strip = MakeSphere(4096);
+    return width == kSphereW ? *large : *strip;
 }
 
 struct Frame {
@@ -109,8 +113,9 @@ std::string SizeName(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
-void BM_SphereFrame(benchmark::State& state, int w, int h, double tilt, VectorIsa isa) {
-    SpherePanorama& pano = Sphere();
+void BM_SphereFrame(benchmark::State& state, int w, int h, double tilt, VectorIsa isa,
+                    int sphereWidth) {
+    SpherePanorama& pano = Sphere(sphereWidth);
     pano.tilt = tilt;
     pano.fov = 60;
     pano.heading = 0;
@@ -123,8 +128,11 @@ void BM_SphereFrame(benchmark::State& state, int w, int h, double tilt, VectorIs
         if (!RenderSphere(pano, 0, w, h, frame.rows.data(), full, isa)) std::abort();
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.SetLabel("level " + std::to_string(pano.tables[0].level) + " vs=Anchor/Strip/" +
-                   SizeName(w, h) + " vs=Anchor/RemapLinear/" + SizeName(w, h));
+    // cv::remap is timed on the 8192-wide sphere only.
+    std::string label =
+        "level " + std::to_string(pano.tables[0].level) + " vs=Anchor/Strip/" + SizeName(w, h);
+    if (sphereWidth == kSphereW) label += " vs=Anchor/RemapLinear/" + SizeName(w, h);
+    state.SetLabel(label);
 }
 
 // The strip engine's full-quality frame at the same size, its best renderer.
@@ -217,12 +225,18 @@ void Register() {
                 continue;
             benchmark::RegisterBenchmark(
                 ("Sphere/" + size + "/tilt0/" + VectorIsaName(isas[k])).c_str(), BM_SphereFrame,
-                s[0], s[1], 0.0, isas[k])
+                s[0], s[1], 0.0, isas[k], kSphereW)
                 ->Unit(benchmark::kMillisecond);
         }
         benchmark::RegisterBenchmark(
             ("Sphere/" + size + "/tilt70/" + VectorIsaName(isas[n - 1])).c_str(), BM_SphereFrame,
-            s[0], s[1], 70.0, isas[n - 1])
+            s[0], s[1], 70.0, isas[n - 1], kSphereW)
+            ->Unit(benchmark::kMillisecond);
+        // A sphere as dense as the strip scene: the renderers' own cost, the picture's
+        // memory traffic alike.
+        benchmark::RegisterBenchmark(
+            ("Sphere4096/" + size + "/tilt0/" + VectorIsaName(isas[n - 1])).c_str(), BM_SphereFrame,
+            s[0], s[1], 0.0, isas[n - 1], 4096)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Anchor/Strip/" + size).c_str(), BM_StripFrame, s[0], s[1])
             ->Unit(benchmark::kMillisecond);
