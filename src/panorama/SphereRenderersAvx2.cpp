@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SpanCommon.h"
@@ -114,69 +115,87 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
         const __m256i v = _mm256_or_si256(_mm256_sub_epi32(sixteen, f), _mm256_slli_epi32(f, 8));
         return _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
     };
-    for (int i = 0; i < job.height; ++i) {
+    const int groups = hw / 8 * 8;  // entries in whole groups of eight
+    // Eight entries of row i from entry j on.
+    const auto group = [&](int i, int j) {
         const std::int32_t* to = job.offsets + static_cast<std::size_t>(i) * hw;
         const std::int32_t* tr = job.rows + static_cast<std::size_t>(i) * hw;
         std::uint8_t* row = job.dstRows[i];
-        // Groups of eight entries from the centre outwards; the outermost ones left over
-        // take the scalar arithmetic.
-        int j = 0;
-        for (; j + 8 <= hw; j += 8) {
-            const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + j));
-            const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
-            const __m256i k = _mm256_srli_epi32(word, kSphereLevelShift);
-            const __m256i r = _mm256_and_si256(word, rowMask);
-            const __m256i b = _mm256_permutevar8x32_epi32(headings, k);
-            const __m256i turn = _mm256_permutevar8x32_epi32(turns, k);
-            const __m256i pitch = _mm256_permutevar8x32_epi32(pitches, k);
-            __m256i pr = _mm256_add_epi32(b, o);
-            __m256i pl = _mm256_sub_epi32(b, o);
-            pr = _mm256_sub_epi32(pr, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, pr), turn));
-            pl = _mm256_add_epi32(pl, _mm256_and_si256(_mm256_srai_epi32(pl, 31), turn));
-            const __m256i rowBase =
-                _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, k),
-                                 _mm256_mullo_epi32(_mm256_srli_epi32(r, 4), pitch));
-            const __m256i belowBase = _mm256_add_epi32(rowBase, pitch);
-            const __m256i cr = _mm256_srli_epi32(pr, 4);
-            const __m256i cl = _mm256_srli_epi32(pl, 4);
-            alignas(32) int idx[4][8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(idx[0]), _mm256_add_epi32(rowBase, cr));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(idx[1]), _mm256_add_epi32(belowBase, cr));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(idx[2]), _mm256_add_epi32(rowBase, cl));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(idx[3]), _mm256_add_epi32(belowBase, cl));
-            const __m256i wR = pattern(_mm256_and_si256(pr, fifteen));
-            const __m256i wL = pattern(_mm256_and_si256(pl, fifteen));
-            const __m256i fy = _mm256_and_si256(r, fifteen);
-            const __m256i fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-            const __m256i fyLo = PerPixel(lo(fy2)), fyHi = PerPixel(hi(fy2));
-            const __m256i gyLo = _mm256_sub_epi16(g16, fyLo);
-            const __m256i gyHi = _mm256_sub_epi16(g16, fyHi);
-            const __m256i right =
-                Pack8(Bilinear4(base, idx[0], idx[1], PerPixel(lo(wR)), fyLo, gyLo),
-                      Bilinear4(base, idx[0] + 4, idx[1] + 4, PerPixel(hi(wR)), fyHi, gyHi));
-            const __m256i left =
-                Pack8(Bilinear4(base, idx[2], idx[3], PerPixel(lo(wL)), fyLo, gyLo),
-                      Bilinear4(base, idx[2] + 4, idx[3] + 4, PerPixel(hi(wL)), fyHi, gyHi));
-            Store8<Bytes>(row, w - hw + j, hw - 8 - j, right, left);
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + j));
+        const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
+        const __m256i k = _mm256_srli_epi32(word, kSphereLevelShift);
+        const __m256i r = _mm256_and_si256(word, rowMask);
+        const __m256i b = _mm256_permutevar8x32_epi32(headings, k);
+        const __m256i turn = _mm256_permutevar8x32_epi32(turns, k);
+        const __m256i pitch = _mm256_permutevar8x32_epi32(pitches, k);
+        __m256i pr = _mm256_add_epi32(b, o);
+        __m256i pl = _mm256_sub_epi32(b, o);
+        pr = _mm256_sub_epi32(pr, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, pr), turn));
+        pl = _mm256_add_epi32(pl, _mm256_and_si256(_mm256_srai_epi32(pl, 31), turn));
+        const __m256i rowBase =
+            _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, k),
+                             _mm256_mullo_epi32(_mm256_srli_epi32(r, 4), pitch));
+        const __m256i belowBase = _mm256_add_epi32(rowBase, pitch);
+        const __m256i cr = _mm256_srli_epi32(pr, 4);
+        const __m256i cl = _mm256_srli_epi32(pl, 4);
+        alignas(32) int idx[4][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(idx[0]), _mm256_add_epi32(rowBase, cr));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(idx[1]), _mm256_add_epi32(belowBase, cr));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(idx[2]), _mm256_add_epi32(rowBase, cl));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(idx[3]), _mm256_add_epi32(belowBase, cl));
+        const __m256i wR = pattern(_mm256_and_si256(pr, fifteen));
+        const __m256i wL = pattern(_mm256_and_si256(pl, fifteen));
+        const __m256i fy = _mm256_and_si256(r, fifteen);
+        const __m256i fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+        const __m256i fyLo = PerPixel(lo(fy2)), fyHi = PerPixel(hi(fy2));
+        const __m256i gyLo = _mm256_sub_epi16(g16, fyLo);
+        const __m256i gyHi = _mm256_sub_epi16(g16, fyHi);
+        const __m256i right =
+            Pack8(Bilinear4(base, idx[0], idx[1], PerPixel(lo(wR)), fyLo, gyLo),
+                  Bilinear4(base, idx[0] + 4, idx[1] + 4, PerPixel(hi(wR)), fyHi, gyHi));
+        const __m256i left =
+            Pack8(Bilinear4(base, idx[2], idx[3], PerPixel(lo(wL)), fyLo, gyLo),
+                  Bilinear4(base, idx[2] + 4, idx[3] + 4, PerPixel(hi(wL)), fyHi, gyHi));
+        Store8<Bytes>(row, w - hw + j, hw - 8 - j, right, left);
+    };
+    // One entry of row i that does not fill a group, with the scalar arithmetic.
+    const auto single = [&](int i, int j) {
+        const std::int32_t* to = job.offsets + static_cast<std::size_t>(i) * hw;
+        const std::int32_t* tr = job.rows + static_cast<std::size_t>(i) * hw;
+        std::uint8_t* row = job.dstRows[i];
+        const int k = LevelOf(tr[j]);
+        const std::int32_t pr = SphereWrapRight(job.heading[k] + to[j], job.turn[k]);
+        const std::int32_t pl = SphereWrapLeft(job.heading[k] - to[j], job.turn[k]);
+        const std::int32_t rr = RowOf(tr[j]);
+        const std::uint32_t fy = static_cast<std::uint32_t>(rr & 15);
+        const PackedPixel* top =
+            base + job.start[k] + static_cast<std::size_t>(rr >> 4) * job.pitch[k];
+        const PackedPixel* bottom = top + job.pitch[k];
+        const std::int32_t c0 = pr >> 4, c1 = pl >> 4;
+        Put<Bytes>(
+            row + (w - hw + j) * Bytes,
+            BilinearValue<Bytes>(top[c0], top[c0 + 1], bottom[c0], bottom[c0 + 1], pr & 15, fy));
+        Put<Bytes>(
+            row + (hw - 1 - j) * Bytes,
+            BilinearValue<Bytes>(top[c1], top[c1 + 1], bottom[c1], bottom[c1 + 1], pl & 15, fy));
+    };
+    // Tiles of kTileRows rows by kTileEntries entries: a tilted view's rows cross the
+    // picture's rows, and a tile keeps the part of the picture it reads in the cache.
+    constexpr int kTileRows = 16;
+    constexpr int kTileEntries = 64;
+    for (int i0 = 0; i0 < job.height; i0 += kTileRows) {
+        const int i1 = std::min(job.height, i0 + kTileRows);
+        for (int j0 = 0; j0 < groups; j0 += kTileEntries) {
+            const int j1 = std::min(groups, j0 + kTileEntries);
+            for (int i = i0; i < i1; ++i)
+                for (int j = j0; j < j1; j += 8)
+                    group(i, j);
         }
-        for (; j < hw; ++j) {
-            const int k = LevelOf(tr[j]);
-            const std::int32_t pr = SphereWrapRight(job.heading[k] + to[j], job.turn[k]);
-            const std::int32_t pl = SphereWrapLeft(job.heading[k] - to[j], job.turn[k]);
-            const std::int32_t rr = RowOf(tr[j]);
-            const std::uint32_t fy = static_cast<std::uint32_t>(rr & 15);
-            const PackedPixel* top =
-                base + job.start[k] + static_cast<std::size_t>(rr >> 4) * job.pitch[k];
-            const PackedPixel* bottom = top + job.pitch[k];
-            const std::int32_t c0 = pr >> 4, c1 = pl >> 4;
-            Put<Bytes>(row + (w - hw + j) * Bytes,
-                       BilinearValue<Bytes>(top[c0], top[c0 + 1], bottom[c0], bottom[c0 + 1],
-                                            pr & 15, fy));
-            Put<Bytes>(row + (hw - 1 - j) * Bytes,
-                       BilinearValue<Bytes>(top[c1], top[c1 + 1], bottom[c1], bottom[c1 + 1],
-                                            pl & 15, fy));
+        for (int i = i0; i < i1; ++i) {
+            for (int j = groups; j < hw; ++j)
+                single(i, j);
+            FillOddMiddle<Bytes>(job.dstRows[i], w);
         }
-        FillOddMiddle<Bytes>(row, w);
     }
 }
 
