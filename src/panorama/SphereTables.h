@@ -7,9 +7,9 @@
 // heading is a shift along the rows, so turning never rebuilds a table.
 //
 // The table's own level suits the view's centre. Towards the poles a picture's columns
-// crowd together (a row's pixels span a shorter circle), so a pixel there whose columns
-// would pass faster than two to a view pixel takes a coarser level of its own; the level
-// rides in the top bits of its row word.
+// crowd together (a row's pixels span a shorter circle), so a pixel there whose footprint
+// spans more than 2 sqrt 2 pixels of the table's level takes a coarser level of its own;
+// the level rides in the top bits of its row word.
 //
 // The camera turns about the vertical axis (heading) and tilts about its own horizontal
 // one, so any tilt from straight up to straight down is a plain rotation; floating point
