@@ -487,7 +487,9 @@ TEST(SphereView, VectorFormsEqualTheScalarOnesBitForBit) {
                  {321, 17, 179.95, 89, 100},
                  {2, 3, -180, -90, 30},
                  {640, 360, 90, 45, 10},
-                 {640, 360, 90, -30, 120}};
+                 {640, 360, 90, -30, 120},
+                 // tiles of rows and of entries, entries left over, levels per pixel
+                 {1000, 70, 33, 80, 75}};
     for (int k = 1; k < n; ++k) {
         for (int bytes = 2; bytes <= 4; ++bytes) {
             for (int f = 0; f <= 2; ++f) {
