@@ -1,0 +1,181 @@
+// The sphere's memory and its pyramid. One allocation holds every level, each with its
+// seam word and bottom row, so a refused allocation leaves nothing behind.
+#include "SpherePicture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tourview {
+
+namespace {
+
+int CountLevels(int width, int height) {
+    int n = 1;
+    while (n < SpherePicture::kMaxLevels && (width & 1) == 0 && (height & 1) == 0 &&
+           width / 2 >= SpherePicture::kMinLevelWidth) {
+        width /= 2;
+        height /= 2;
+        ++n;
+    }
+    return n;
+}
+
+bool SizeAccepted(int width, int height) {
+    return width >= SpherePicture::kMinWidth && height >= SpherePicture::kMinHeight &&
+           width <= SpherePicture::kMaxWidth && height <= SpherePicture::kMaxHeight;
+}
+
+std::size_t WordsFor(int width, int height, int levels) {
+    std::size_t words = 0;
+    for (int i = 0; i < levels; ++i) {
+        words += static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height + 2);
+        width /= 2;
+        height /= 2;
+    }
+    return words;
+}
+
+// A row turned half way round into `to`.
+void HalfTurn(const PackedPixel* from, PackedPixel* to, int width) {
+    const int half = width / 2;
+    std::memcpy(to, from + half, sizeof(PackedPixel) * static_cast<std::size_t>(width - half));
+    std::memcpy(to + (width - half), from, sizeof(PackedPixel) * static_cast<std::size_t>(half));
+}
+
+// The rows beyond the poles and each row's first word after its end.
+void FillMargins(const SphereLevel& level) {
+    HalfTurn(level.Row(0), level.Row(-1), level.width);
+    HalfTurn(level.Row(level.height - 1), level.Row(level.height), level.width);
+    for (int y = -1; y <= level.height; ++y) {
+        PackedPixel* row = level.Row(y);
+        row[level.width] = row[0];
+    }
+}
+
+}  // namespace
+
+void SpherePicture::FreeWords::operator()(PackedPixel* p) const {
+    std::free(p);
+}
+
+std::string SphereErrorText(SphereError error, int width, int height) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    const std::string limit = std::to_string(SpherePicture::kMaxWidth) + " x " +
+                              std::to_string(SpherePicture::kMaxHeight);
+    switch (error) {
+        case SphereError::None:
+            return {};
+        case SphereError::TooLarge:
+            return "The panorama is " + size + " pixels; a full-sphere panorama can be at most " +
+                   limit + " pixels.";
+        case SphereError::TooSmall:
+            return "The panorama is " + size + " pixels; a full-sphere panorama needs at least " +
+                   std::to_string(SpherePicture::kMinWidth) + " x " +
+                   std::to_string(SpherePicture::kMinHeight) + " pixels.";
+        case SphereError::NoMemory: {
+            const std::size_t mb = (SpherePicture::BytesFor(width, height) + (1u << 20) - 1) >> 20;
+            return "There is not enough memory for the panorama of " + size + " pixels: it needs " +
+                   std::to_string(mb) + " MB (the largest full-sphere panorama, " + limit +
+                   " pixels, needs " +
+                   std::to_string((SpherePicture::BytesFor(SpherePicture::kMaxWidth,
+                                                           SpherePicture::kMaxHeight) +
+                                   (1u << 20) - 1) >>
+                                  20) +
+                   " MB).";
+        }
+    }
+    return {};
+}
+
+std::size_t SpherePicture::BytesFor(int width, int height) {
+    if (!SizeAccepted(width, height)) return 0;
+    return WordsFor(width, height, CountLevels(width, height)) * sizeof(PackedPixel);
+}
+
+int SpherePicture::LevelsFor(int width, int height) {
+    return SizeAccepted(width, height) ? CountLevels(width, height) : 0;
+}
+
+SphereError SpherePicture::Allocate(int width, int height, int depth) {
+    Free();
+    SphereError error = SphereError::None;
+    if (width > kMaxWidth || height > kMaxHeight) {
+        error = SphereError::TooLarge;
+    } else if (width < kMinWidth || height < kMinHeight) {
+        error = SphereError::TooSmall;
+    } else {
+        const std::size_t bytes = BytesFor(width, height);
+        auto* p = static_cast<PackedPixel*>(std::malloc(bytes));
+        if (p == nullptr) {
+            error = SphereError::NoMemory;
+        } else {
+            words_.reset(p);
+            bytes_ = bytes;
+        }
+    }
+    if (error != SphereError::None) {
+        message_ = SphereErrorText(error, width, height);
+        return error;
+    }
+    depth_ = depth;
+    levelCount_ = CountLevels(width, height);
+    PackedPixel* at = words_.get();
+    for (int i = 0; i < levelCount_; ++i) {
+        SphereLevel& l = levels_[i];
+        l.pitch = static_cast<std::size_t>(width) + 1;
+        l.words = at + l.pitch;  // row 0, below the row beyond the top pole
+        l.width = width;
+        l.height = height;
+        at += l.pitch * static_cast<std::size_t>(height + 2);
+        width /= 2;
+        height /= 2;
+    }
+    return SphereError::None;
+}
+
+void SpherePicture::Free() {
+    words_.reset();
+    for (SphereLevel& l : levels_)
+        l = SphereLevel{};
+    levelCount_ = 0;
+    bytes_ = 0;
+    message_.clear();
+}
+
+PackedPixel AverageFour(PackedPixel p, PackedPixel q, PackedPixel r, PackedPixel s, int depth) {
+    if (depth == 16) {
+        // Spread channels have room for four 5-bit values: one add, a rounding term per
+        // channel, one shift and the mask.
+        constexpr std::uint32_t kHalfPerChannel = 2u | 2u << 11 | 2u << 23;
+        return ((p + q + r + s + kHalfPerChannel) >> 2) & kSpreadMask;
+    }
+    // Halved channels (7 bits, 8 apart) would carry: add them in 16-bit lanes.
+    const auto lanes = [](std::uint32_t v) {
+        return (v & 0x7Fu) | static_cast<std::uint64_t>(v & 0x7F00u) << 8 |
+               static_cast<std::uint64_t>(v & 0x7F0000u) << 16;
+    };
+    const std::uint64_t sum =
+        ((lanes(p) + lanes(q) + lanes(r) + lanes(s) + 0x0000000200020002ull) >> 2);
+    return static_cast<std::uint32_t>((sum & 0x7F) | ((sum >> 8) & 0x7F00) |
+                                      ((sum >> 16) & 0x7F0000));
+}
+
+void SpherePicture::BuildPyramid() {
+    if (!Allocated()) return;
+    FillMargins(levels_[0]);
+    // Each word of a level averages the 2 x 2 block of the level above.
+    for (int i = 1; i < levelCount_; ++i) {
+        const SphereLevel& up = levels_[i - 1];
+        const SphereLevel& l = levels_[i];
+        for (int y = 0; y < l.height; ++y) {
+            const PackedPixel* a = up.Row(2 * y);
+            const PackedPixel* b = up.Row(2 * y + 1);
+            PackedPixel* d = l.Row(y);
+            for (int x = 0; x < l.width; ++x)
+                d[x] = AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], depth_);
+        }
+        FillMargins(l);
+    }
+}
+
+}  // namespace tourview
