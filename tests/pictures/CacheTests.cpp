@@ -121,7 +121,7 @@ class PictureCacheTest : public ::testing::Test {
     test::TempDir dir;
     test::FakeSystemFacts facts;
     Registry registry{dir.File("machine.ini"), dir.File("user.ini")};
-    AppShell shell{ShellServices{&facts, &registry, dir.File("tourview"), ""}};
+    AppShell shell{ShellServices{&facts, &registry, dir.File("tourview"), "", ""}};
     PlaceTable table;
     std::unique_ptr<PictureCache> cache;
     EndProcessFn previousEnd = nullptr;

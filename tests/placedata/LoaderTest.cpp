@@ -464,7 +464,7 @@ TEST_F(LoadPlaceTableTest, ErrorsShowTheirBoxAndShutDown) {
             dir.Write("BTab.dat", c.table);
         }
         if (c.coast != nullptr) dir.Write("Coast.dat", *c.coast);
-        AppShell fresh(ShellServices{&facts, &registry, dir.File("tourview"), ""});
+        AppShell fresh(ShellServices{&facts, &registry, dir.File("tourview"), "", ""});
         fresh.DataFolder = dir.Path() + "/";
         bool released = false;
         fresh.Hooks.releasePlaceTable = [&] { released = true; };
