@@ -238,9 +238,12 @@ class Painter {
         lightFromLeft_ = Bearing(mood_.sunAzimuth - AzimuthAt(landmarkX_)) < 0.f;
         ground_ = SeasonalGround();
         if (setting_ == Setting::Water) {
-            const float shore = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
-            shoreAt_ = shore;
+            // A boat needs open water in front of it: the near shore lies low.
+            const bool boat = r.scene == Scene::Ship;
+            shoreAt_ = horizon_ + (H_ - horizon_) * (boat ? rng_.Range(0.8f, 0.9f)
+                                                          : rng_.Range(0.45f, 0.6f));
         }
+        if (r.scene == Scene::Ship) unit_ *= 0.62f;  // a ship among its surroundings
     }
 
     Illustration Run() {
@@ -260,6 +263,7 @@ class Painter {
         out.rgb = c_.Pixels();
         out.ground = c_.Layers();
         out.footings = std::move(footings_);
+        out.afloat = std::move(afloat_);
         return out;
     }
 
@@ -645,7 +649,9 @@ class Painter {
                     if (up >= 0.f) {
                         const Colour seen = c_.Get(static_cast<int>(static_cast<float>(x) + shift),
                                                    static_cast<int>(up));
-                        col = Lerp(col, Scale(seen, 0.92f), mirror * (1.f - 0.55f * t));
+                        // Water mirrors darker than what it shows, with its own blue in it.
+                        col = Lerp(col, Lerp(Scale(seen, 0.85f), far, 0.2f),
+                                   mirror * (1.f - 0.55f * t));
                     }
                     col = Scale(col, 0.95f + 0.1f * n);
                     if (n > 0.8f) col = Lerp(col, Hex(0xE8F0F4), (n - 0.8f) * 2.f * t);
@@ -895,8 +901,8 @@ class Painter {
                 return std::max(ShoreLine(landmarkX_), shoreAt_) + H_ * 0.03f;
             case Scene::Ship:
                 if (setting_ == Setting::Water)  // afloat, short of the near shore
-                    return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.6f;
-                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.32f : 0.42f);
+                    return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.5f;
+                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.3f : 0.38f);
             case Scene::Bridge:
             case Scene::Viaduct:
                 return horizon_ + (H_ - horizon_) * 0.45f;
@@ -1841,32 +1847,112 @@ class Painter {
         }
     }
 
+    // The pixels of a box, to find afterwards what was drawn over them.
+    std::vector<std::uint8_t> Snapshot(int x0, int x1, int y0, int y1) const {
+        std::vector<std::uint8_t> out;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const Colour c = c_.Get(x, y);
+                out.push_back(static_cast<std::uint8_t>(c.r));
+                out.push_back(static_cast<std::uint8_t>(c.g));
+                out.push_back(static_cast<std::uint8_t>(c.b));
+            }
+        return out;
+    }
+
+    // What was drawn in the box since the snapshot, mirrored in the water below `line`
+    // and broken by ripples; only water pixels take it.
+    void ReflectDrawn(const std::vector<std::uint8_t>& before, int x0, int x1, int y0,
+                      float line) {
+        const int w = x1 - x0 + 1;
+        const int y1 = static_cast<int>(line);
+        const int reach = static_cast<int>((line - static_cast<float>(y0)) * 0.9f);
+        const auto& layers = c_.Layers();
+        for (int y = y1 + 1; y <= std::min(c_.Height() - 1, y1 + reach); ++y) {
+            const float d = static_cast<float>(y) - line;
+            const float fade = 1.f - d / static_cast<float>(reach + 1);
+            for (int x = x0; x <= x1; ++x) {
+                const int wx = c_.Wraps() ? (x % c_.Width() + c_.Width()) % c_.Width() : x;
+                if (wx < 0 || wx >= c_.Width()) continue;
+                if (layers[static_cast<std::size_t>(y) * c_.Width() + wx] != Canvas::kWater)
+                    continue;
+                const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.03f,
+                                    H_ * 0.004f, 950);
+                const int sx = std::clamp(x + static_cast<int>((n - 0.5f) * (2.f + d * 0.12f)),
+                                          x0, x1);
+                const int sy = static_cast<int>(2.f * line - static_cast<float>(y));
+                if (sy < y0) continue;
+                const std::size_t i = (static_cast<std::size_t>(sy - y0) * w + (sx - x0)) * 3;
+                const Colour now = c_.Get(sx, sy);
+                const float changed = std::fabs(now.r - before[i]) +
+                                      std::fabs(now.g - before[i + 1]) +
+                                      std::fabs(now.b - before[i + 2]);
+                if (changed < 6.f) continue;
+                // Broken into streaks towards the bottom of the reflection.
+                const float streak = SmoothStep(0.25f, 0.6f, n + fade * 0.5f);
+                c_.Blend(x, y, Lerp(Scale(now, 0.75f), Hex(0x2A4A60), 0.25f),
+                         0.7f * fade * streak);
+            }
+        }
+    }
+
     void SailingShip(float cx, float base, float u) {
         const bool steam = rng_.Chance(0.35f);
-        const Pt hull[4] = {{cx - u * 0.9f, base - u * 0.2f},
-                            {cx + u * 1.0f, base - u * 0.22f},
-                            {cx + u * 0.75f, base + u * 0.05f},
-                            {cx - u * 0.75f, base + u * 0.05f}};
-        c_.FillPolygon(hull, 4, [&](int, int) { return Lit(Hex(0x2A2A30)); });
-        c_.FillRect(cx - u * 0.85f, base - u * 0.2f, cx + u * 0.95f, base - u * 0.15f,
-                    Hex(0xC8A860));
+        const int bx0 = static_cast<int>(cx - u * 1.15f), bx1 = static_cast<int>(cx + u * 1.15f);
+        const int by0 = std::max(0, static_cast<int>(base - u * 1.35f));
+        const auto before = Snapshot(bx0, bx1, by0, static_cast<int>(base));
+        // The hull above the waterline, its sheer rising to bow and stern; the rest is under
+        // the water.
+        const float deck = base - u * 0.17f;
+        const Pt hull[6] = {{cx - u * 0.98f, deck - u * 0.06f}, {cx - u * 0.45f, deck},
+                            {cx + u * 0.45f, deck},             {cx + u * 1.05f, deck - u * 0.08f},
+                            {cx + u * 0.82f, base},             {cx - u * 0.85f, base}};
+        const Colour hullColour = rng_.Chance(0.6f) ? Hex(0x24262C) : Hex(0x3A4E3C);
+        c_.FillPolygon(hull, 6, [&](int, int y) {
+            const float t = (static_cast<float>(y) - (deck - u * 0.08f)) / (u * 0.25f);
+            return Scale(Lit(hullColour), 1.25f - 0.45f * std::clamp(t, 0.f, 1.f));
+        });
+        c_.Line(cx - u * 0.96f, deck - u * 0.045f, cx - u * 0.45f, deck + u * 0.012f, u * 0.02f,
+                Hex(0xC8A860));
+        c_.Line(cx - u * 0.45f, deck + u * 0.012f, cx + u * 0.45f, deck + u * 0.012f, u * 0.02f,
+                Hex(0xC8A860));
+        c_.Line(cx + u * 0.45f, deck + u * 0.012f, cx + u * 1.03f, deck - u * 0.065f, u * 0.02f,
+                Hex(0xC8A860));
+        // Boot-topping along the waterline.
+        c_.FillRect(cx - u * 0.85f, base - u * 0.025f, cx + u * 0.83f, base, Hex(0x8A2E26));
         if (steam) {
-            Box(cx - u * 0.4f, cx + u * 0.4f, base - u * 0.4f, base - u * 0.2f, Hex(0xF0EEE8));
-            c_.FillRect(cx - u * 0.08f, base - u * 0.65f, cx + u * 0.08f, base - u * 0.4f,
-                        Hex(0xB03020));
+            Box(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.2f, deck, Hex(0xF0EEE8));
+            Windows(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.18f, deck - u * 0.04f, 8, 1, false,
+                    style_.window);
+            c_.FillRect(cx - u * 0.08f, deck - u * 0.45f, cx + u * 0.08f, deck - u * 0.2f,
+                        Lit(Hex(0xB03020)));
+            c_.FillRect(cx - u * 0.08f, deck - u * 0.45f, cx + u * 0.08f, deck - u * 0.4f,
+                        Hex(0x202020));
         } else {
             for (int m = -1; m <= 1; ++m) {
                 const float mx = cx + m * u * 0.5f;
-                c_.Line(mx, base - u * 0.2f, mx, base - u * 1.2f, u * 0.025f, Hex(0x4A3828));
-                for (int s = 0; s < 3; ++s) {
-                    const float y0 = base - u * (1.1f - 0.3f * s), y1 = y0 + u * 0.24f,
-                                w = u * (0.18f + 0.05f * s);
+                c_.Line(mx, deck, mx, deck - u * 1.05f, u * 0.025f, Hex(0x4A3828));
+                for (int k = 0; k < 3; ++k) {
+                    const float y0 = deck - u * (0.95f - 0.3f * k), y1 = y0 + u * 0.24f,
+                                w = u * (0.18f + 0.05f * k);
                     const Pt sail[4] = {
                         {mx - w, y0}, {mx + w, y0}, {mx + w * 1.05f, y1}, {mx - w * 1.05f, y1}};
-                    c_.FillPolygon(sail, 4, [&](int, int) { return Lit(Hex(0xF2EEE0)); });
+                    c_.FillPolygon(sail, 4, [&](int px, int) {
+                        const bool lit = (static_cast<float>(px) < mx) == lightFromLeft_;
+                        return Scale(Lit(Hex(0xF2EEE0)), lit ? 1.f : 0.85f);
+                    });
                 }
             }
+            c_.Line(cx - u * 0.5f, deck - u * 1.05f, cx + u * 1.05f, deck - u * 0.08f, 1.f,
+                    Hex(0x4A3828), 0.7f);
         }
+        ReflectDrawn(before, bx0, bx1, by0, base);
+        // Where the hull meets the water: a dark line, a little foam at the bow.
+        c_.Line(cx - u * 0.85f, base + 0.5f, cx + u * 0.82f, base + 0.5f, u * 0.012f + 0.8f,
+                Hex(0x1A2228), 0.6f);
+        c_.FillEllipse(cx + u * 0.85f, base, u * 0.12f, u * 0.02f, Hex(0xF2F4F4), 0.55f);
+        for (float t : {-0.7f, 0.f, 0.7f})
+            afloat_.push_back({static_cast<int>(cx + t * u), static_cast<int>(base) + 2});
     }
 
     void Stones(float cx, float base, float u) {
@@ -1996,6 +2082,7 @@ class Painter {
     std::vector<float> detail_;
     int detailW_ = 0, detailH_ = 0;
     std::vector<Footing> footings_;
+    std::vector<Footing> afloat_;
     float horizon_ = 0;
     float unit_ = 0;
     float landmarkX_ = 0;

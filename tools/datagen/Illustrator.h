@@ -46,6 +46,7 @@ struct Illustration {
     std::vector<std::uint8_t> rgb;     // 3 bytes a pixel, rows top to bottom
     std::vector<std::uint8_t> ground;  // a Canvas::Layer a pixel: water, land or neither
     std::vector<Footing> footings;     // trees, houses and landmarks that stand on land
+    std::vector<Footing> afloat;       // points just under the waterline of floating hulls
 };
 
 Illustration Illustrate(const IllustrationRequest& request);
