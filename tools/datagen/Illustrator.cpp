@@ -670,8 +670,9 @@ class Painter {
                 [&](int x, int y) {
                     const float t = std::max(0.002f, (static_cast<float>(y) - top) / depth);
                     Colour col = Hazed(base, std::max(0.f, 0.45f - t * 1.2f));
-                    if (setting_ == Setting::Rural || setting_ == Setting::River ||
-                        setting_ == Setting::Water) {
+                    if ((setting_ == Setting::Rural || setting_ == Setting::River ||
+                         setting_ == Setting::Water) &&
+                        req_.scene != Scene::Stones) {
                         // A whole number of fields round a panorama, so that it wraps.
                         const float v = std::log(t) * 3.f;
                         const float cv = std::floor(v);
@@ -692,6 +693,10 @@ class Painter {
                         col = Lerp(col, Hazed(tint, std::max(0.f, 0.45f - t * 1.2f)), 0.55f);
                         const float fu = u + 0.5f * std::floor(v) - cu, fv = v - cv;
                         if (fu < 0.025f || fv < 0.035f) col = Scale(col, 0.84f);
+                    } else if (req_.scene == Scene::Stones) {  // open, unfenced grass
+                        const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
+                                            H_ * 0.06f * t + 2.f, 1.f, 44);
+                        col = Lerp(col, Hazed(Seasonal(Hex(0x9AAE64)), 0.45f - t), n * 0.35f);
                     } else if (setting_ == Setting::Moor) {
                         const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
                                             H_ * 0.08f * t + 2.f, 1.f, 43);
@@ -1007,10 +1012,11 @@ class Painter {
 
     void Scatter() {
         const float per = req_.panorama ? W_ / (H_ * 0.5f) : 2.f;
+        const float clear = unit_ * (req_.scene == Scene::Stones ? 1.7f : 0.9f);
         auto away = [&](float x) {
             float d = std::fabs(x - landmarkX_);
             if (req_.panorama) d = std::min(d, W_ - d);
-            return d > unit_ * 0.9f;
+            return d > clear;
         };
         switch (setting_) {
             case Setting::Water: {
@@ -1038,7 +1044,7 @@ class Painter {
                     const bool conifer = rng_.Chance(0.3f);
                     if (!OnWater(x, base)) Tree(x, base, H_ * (0.03f + t * 0.35f), conifer);
                 }
-                const int houses = req_.scene == Scene::Village
+                const int houses = req_.scene == Scene::Village || req_.scene == Scene::Stones
                                        ? 0
                                        : static_cast<int>(per * rng_.Range(0.f, 1.5f));
                 for (int i = 0; i < houses; ++i) {
@@ -1955,34 +1961,113 @@ class Painter {
             afloat_.push_back({static_cast<int>(cx + t * u), static_cast<int>(base) + 2});
     }
 
-    void Stones(float cx, float base, float u) {
-        const int n = rng_.Int(9, 14);
-        const bool lintels = rng_.Chance(0.4f);
-        const float rx = u * 1.3f, ry = u * 0.16f;
-        // Back half first, then the front half, so that near stones cover far ones.
-        for (int pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < n; ++i) {
-                const float a = 2 * kPi * static_cast<float>(i) / n;
-                const bool front = std::sin(a) > 0;
-                if (front != (pass == 1)) continue;
-                const float x = cx + rx * std::cos(a), y = base + ry * std::sin(a);
-                const float depth = 0.8f + 0.2f * std::sin(a);
-                const float h = u * rng_.Range(0.35f, 0.6f) * depth,
-                            w = u * rng_.Range(0.1f, 0.16f) * depth;
-                const Pt s[5] = {{x - w / 2, y},
-                                 {x - w / 2 * 0.9f, y - h * 0.9f},
-                                 {x, y - h},
-                                 {x + w / 2 * 0.85f, y - h * 0.92f},
-                                 {x + w / 2, y}};
-                c_.FillPolygon(s, 5, [&](int px, int py) {
-                    const Colour st =
-                        static_cast<float>(px) < x ? Lit(Hex(0x9A968C)) : Shade(Hex(0x9A968C));
-                    return Scale(st, Grain(px, py, 0.25f));
-                });
-                if (lintels && i % 2 == 0)
-                    c_.FillRect(x - w * 0.6f, y - h - u * 0.06f, x + w * 1.6f, y - h + u * 0.01f,
-                                Lit(Hex(0x8E8A80)));
+    // One standing stone: a broad, weathered slab with a rough outline, lit on the sun's
+    // side, lichen on its face. `lean` tilts it a little.
+    void StandingStone(float x, float y, float w, float h, float lean) {
+        Stand(x, y);
+        GroundShadow(x, y, w * 1.2f);
+        constexpr int kSides = 12;
+        Pt outline[kSides];
+        for (int i = 0; i < kSides; ++i) {
+            // Up the left side, over a rounded, uneven top, down the right side.
+            const float t = static_cast<float>(i) / (kSides - 1);
+            float px, py;
+            if (t < 0.35f) {
+                const float k = t / 0.35f;
+                px = -0.5f + 0.06f * k;
+                py = -0.8f * k;
+            } else if (t < 0.65f) {
+                const float k = (t - 0.35f) / 0.3f;
+                px = -0.44f + 0.86f * k;
+                py = -0.8f - 0.2f * std::sin(k * kPi);
+            } else {
+                const float k = (t - 0.65f) / 0.35f;
+                px = 0.42f + 0.08f * k;
+                py = -0.8f * (1.f - k);
             }
+            const float jag = i == 0 || i == kSides - 1 ? 0.f : rng_.Range(-0.06f, 0.06f);
+            outline[i] = {x + (px + jag) * w + lean * (-py) * h, y + (py + jag * 0.5f) * h};
+        }
+        const Colour stone = Lerp(Hex(0x9C988E), Hex(0x8A8A84), rng_.Unit());
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        c_.FillPolygon(outline, kSides, [&](int px, int py) {
+            const float fx = (static_cast<float>(px) - x) / (w * 0.5f);  // -1 .. 1 across
+            const float n = Tex(static_cast<float>(px), static_cast<float>(py), w * 0.18f,
+                                h * 0.08f, 1700);
+            // A rounded face: the sun's side bright, the other side in shade.
+            const float facing = std::clamp(fx * sun, -1.f, 1.f);
+            float lit = 0.9f + 0.35f * mood_.direct * facing + 0.3f * (n - 0.5f);
+            Colour c = Scale(stone, mood_.light * lit);
+            const float lichen = Tex(static_cast<float>(px), static_cast<float>(py), w * 0.1f,
+                                     w * 0.1f, 1703);
+            if (lichen > 0.72f) c = Lerp(c, Hex(0xB8B890), (lichen - 0.72f) * 2.f);
+            return Scale(c, Grain(px, py, 0.07f));
+        });
+    }
+
+    void Stones(float cx, float base, float u) {
+        const int n = rng_.Int(10, 14);
+        const bool lintels = rng_.Chance(0.6f);
+        const float rx = u * 1.35f, ry = u * 0.2f;
+        struct Placed {
+            float x, y, w, h;
+            bool front;
+            int index;
+        };
+        std::vector<Placed> stones;
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * kPi * (static_cast<float>(i) + rng_.Range(-0.15f, 0.15f)) / n;
+            const float depth = 0.75f + 0.25f * std::sin(a);  // nearer stones look bigger
+            // Some have fallen or gone: a gap, or a stone lying in the grass.
+            const float fate = rng_.Unit();
+            if (fate < 0.1f) continue;
+            const float h = u * rng_.Range(0.3f, 0.62f) * depth;
+            const float w = u * rng_.Range(0.18f, 0.3f) * depth;
+            stones.push_back({cx + rx * std::cos(a), base + ry * std::sin(a), w, h,
+                              std::sin(a) > 0, fate < 0.22f ? -1 : i});
+        }
+        // Far side first, so that the near stones cover it.
+        std::stable_sort(stones.begin(), stones.end(),
+                         [](const Placed& a, const Placed& b) { return a.y < b.y; });
+        for (std::size_t k = 0; k < stones.size(); ++k) {
+            const Placed& s = stones[k];
+            if (s.index < 0) {  // fallen: a long low slab
+                const Pt slab[6] = {{s.x - s.h * 0.5f, s.y + s.w * 0.05f},
+                                    {s.x - s.h * 0.55f, s.y - s.w * 0.3f},
+                                    {s.x - s.h * 0.2f, s.y - s.w * 0.55f},
+                                    {s.x + s.h * 0.45f, s.y - s.w * 0.5f},
+                                    {s.x + s.h * 0.55f, s.y - s.w * 0.15f},
+                                    {s.x + s.h * 0.45f, s.y + s.w * 0.08f}};
+                GroundShadow(s.x, s.y + s.w * 0.05f, s.h);
+                c_.FillPolygon(slab, 6, [&](int px, int py) {
+                    const float t = (s.y - static_cast<float>(py)) / (s.w * 0.55f);
+                    return Scale(Lit(Hex(0x8C8880)), (0.7f + 0.45f * t) * Grain(px, py, 0.07f));
+                });
+                continue;
+            }
+            StandingStone(s.x, s.y, s.w, s.h, rng_.Range(-0.06f, 0.06f));
+            // A lintel across this stone and the next one round the ring, where they stand
+            // near enough and of a height.
+            if (!lintels || s.index % 2 != 0) continue;
+            for (std::size_t j = 0; j < stones.size(); ++j) {
+                const Placed& o = stones[j];
+                if (o.index != s.index + 1 || std::fabs(o.y - s.y) > u * 0.08f) continue;
+                const float top = std::min(s.y - s.h, o.y - o.h) + u * 0.02f;
+                const float x0 = std::min(s.x, o.x) - s.w * 0.45f, x1 = std::max(s.x, o.x) + o.w * 0.45f;
+                if (x1 - x0 > u * 1.f) break;
+                StandingStone(o.x, o.y, o.w, o.y - top, 0.f);
+                StandingStone(s.x, s.y, s.w, s.y - top, 0.f);
+                const Pt lintel[4] = {{x0, top + u * 0.01f},
+                                      {x0 + u * 0.01f, top - u * 0.08f},
+                                      {x1 - u * 0.01f, top - u * 0.085f},
+                                      {x1, top + u * 0.01f}};
+                c_.FillPolygon(lintel, 4, [&](int px, int py) {
+                    const float t = (top - static_cast<float>(py)) / (u * 0.09f);
+                    return Scale(Lit(Hex(0x98948A)), (0.8f + 0.3f * t) * Grain(px, py, 0.2f));
+                });
+                break;
+            }
+        }
     }
 
     void Modern(float cx, float base, float u) {
