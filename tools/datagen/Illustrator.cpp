@@ -199,6 +199,15 @@ Setting SettingOf(Scene scene, bool coastal) {
     }
 }
 
+// How a landform takes the light: how far down its flanks the ridge's own slope carries
+// (larger: a shorter way), how strongly, and how deep the gullies and spurs that run down
+// it are cut.
+struct Relief {
+    float carry = 10.f;
+    float flank = 0.14f;
+    float gullies = 0.f;
+};
+
 class Painter {
   public:
     explicit Painter(const IllustrationRequest& r)
@@ -311,7 +320,7 @@ class Painter {
     Colour SeasonalGround() const {
         Colour g;
         switch (setting_) {
-            case Setting::Moor: g = Hex(0x8A6E5A); break;
+            case Setting::Moor: g = Hex(0x9C8A60); break;  // moor grass, heather in it
             case Setting::Urban: g = Hex(0x9A958C); break;
             case Setting::Mountain: g = Hex(0x6F7E50); break;
             default: g = Hex(0x6E9A4A); break;
@@ -371,12 +380,58 @@ class Painter {
         return (a[0] + (a[1] - a[0]) * tx) * (1 - ty) + (b[0] + (b[1] - b[0]) * tx) * ty;
     }
 
+    // Sideways slope of spurs and gullies that run down a steep face: noise stretched
+    // downwards, on a coarse grid of its own.
+    float GullySlope(int x, int y) {
+        constexpr int kCell = 3;
+        if (gully_.empty()) {
+            gullyW_ = c_.Width() / kCell + 2;
+            gullyH_ = c_.Height() / kCell + 2;
+            std::vector<float> f(static_cast<std::size_t>((gullyW_ + 2) * gullyH_));
+            const int period = 120;
+            for (int gy = 0; gy < gullyH_; ++gy)
+                for (int gx = -1; gx <= gullyW_; ++gx) {
+                    const float px = static_cast<float>(gx * kCell), py = static_cast<float>(gy * kCell);
+                    const float wx = WorldX(px);
+                    // The streaks wander a little sideways as they run down.
+                    const float bend = Fbm2(wx * 24.f / kPanoramaWidth, py / (H_ * 0.08f), 24, 2,
+                                            seed_ + 4300) - 0.5f;
+                    f[static_cast<std::size_t>(gy * (gullyW_ + 2) + gx + 1)] =
+                        Fbm2(wx * period / kPanoramaWidth + bend * 1.5f, py / (H_ * 0.11f), period,
+                             3, seed_ + 4310);
+                }
+            gully_.resize(static_cast<std::size_t>(gullyW_ * gullyH_));
+            for (int gy = 0; gy < gullyH_; ++gy)
+                for (int gx = 0; gx < gullyW_; ++gx) {
+                    const float* row = &f[static_cast<std::size_t>(gy * (gullyW_ + 2))];
+                    gully_[static_cast<std::size_t>(gy * gullyW_ + gx)] = (row[gx + 2] - row[gx]) * 4.f;
+                }
+        }
+        const float fx = static_cast<float>(x) / kCell, fy = static_cast<float>(y) / kCell;
+        const int gx = std::clamp(static_cast<int>(fx), 0, gullyW_ - 2);
+        const int gy = std::clamp(static_cast<int>(fy), 0, gullyH_ - 2);
+        const float tx = fx - static_cast<float>(gx), ty = fy - static_cast<float>(gy);
+        const float* a = &gully_[static_cast<std::size_t>(gy * gullyW_ + gx)];
+        const float* b = a + gullyW_;
+        return (a[0] + (a[1] - a[0]) * tx) * (1 - ty) + (b[0] + (b[1] - b[0]) * tx) * ty;
+    }
+
+    // Smooth texture of a few octaves, for rock and snow that must not show a grid.
+    float Soft(float x, float y, float sx, float sy, std::uint32_t salt) const {
+        if (req_.panorama) {
+            const int period = std::max(1, static_cast<int>(std::lround(W_ / sx)));
+            return Fbm2(x * static_cast<float>(period) / W_, y / sy, period, 3, seed_ + salt);
+        }
+        return Fbm2(x / sx, y / sy, 0, 3, seed_ + salt);
+    }
+
     // Land seen from the viewer under the sun: a ridge top(x) with a slope of `amp` pixels
     // below it, lit by the sun's direction on the ridge's sideways slope and the fine relief,
     // soft shadows cast along the ridge, and the haze of `distance` (0 near .. 1 far).
     // material(x, y, below) gives the unlit colour, below being depth under the ridge in amp.
     template <class Top, class Material>
-    void Terrain(Top top, float bottom, float amp, float distance, Material material) {
+    void Terrain(Top top, float bottom, float amp, float distance, Material material,
+                 const Relief& relief = {}) {
         const int w = c_.Width();
         std::vector<float> ridge(static_cast<std::size_t>(w));
         for (int x = 0; x < w; ++x)
@@ -417,8 +472,9 @@ class Painter {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
             const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
             // The ridge's own slope carries down its flank and gives way to the fine relief.
-            const float side = (at(x + 6) - at(x - 6)) * 0.14f * std::exp(-10.f * below) +
-                               DetailSlope(x, y);
+            float side = (at(x + 6) - at(x - 6)) * relief.flank * std::exp(-relief.carry * below) +
+                         DetailSlope(x, y);
+            if (relief.gullies > 0.f) side += relief.gullies * GullySlope(x, y) * std::min(1.f, below * 4.f);
             // Normal in (right, up, towards the viewer): the ridge's top faces up, its
             // body faces the viewer.
             const float up = 0.9f - 0.4f * std::min(1.f, below);
@@ -535,7 +591,9 @@ class Painter {
 
     Colour Hazed(Colour c, float distance) const { return Lerp(c, mood_.haze, distance); }
 
-    void BackHills(int layers, float height, Colour land, float wavelength = 0.9f) {
+    // `swell` sharpens the ridge line: 0 keeps the gentle noise, 1 makes distinct hills.
+    void BackHills(int layers, float height, Colour land, float wavelength = 0.9f,
+                   float swell = 0.f, const Relief& relief = {}) {
         land = Seasonal(land);
         for (int k = 0; k < layers; ++k) {
             const float depth =
@@ -546,13 +604,18 @@ class Painter {
             const float wave = H_ * (wavelength + static_cast<float>(k) * 0.3f);
             c_.SetLayer(Canvas::kLand);
             Terrain(
-                [&](float x) { return horizon_ - amp * Profile(x, wave, 4, salt) + 1.f; },
+                [&](float x) {
+                    const float p = Profile(x, wave, 4, salt);
+                    const float shaped = p + swell * (SmoothStep(0.3f, 0.75f, p) - p);
+                    return horizon_ - amp * shaped + 1.f;
+                },
                 horizon_ + 2.f, amp, 0.45f + 0.5f * depth,
                 [&](int x, int y, float below) {
-                    const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.04f,
-                                        H_ * 0.02f, salt + 5);
+                    const float n = Soft(static_cast<float>(x), static_cast<float>(y), H_ * 0.04f,
+                                         H_ * 0.02f, salt + 5);
                     return Scale(land, 0.92f + 0.16f * n - 0.05f * std::min(1.f, below));
-                });
+                },
+                relief);
             c_.SetLayer(Canvas::kPaint);
         }
     }
@@ -563,8 +626,9 @@ class Painter {
                 if (rng_.Chance(0.5f)) BackHills(1, H_ * 0.05f, Hex(0x7E9A72));
                 break;
             case Setting::Mountain: {
-                BackHills(1, H_ * 0.12f, Hex(0x6F7E8A));
-                // High peaks with snow on their upper slopes, more of it in winter.
+                BackHills(1, H_ * 0.12f, Hex(0x6F7E8A), 0.9f, 0.5f, Relief{4.f, 0.2f, 0.4f});
+                // High peaks with snow on their upper slopes, more of it in winter; spurs and
+                // gullies run down their faces, one side of each ridge in the sun.
                 const float peak = H_ * (req_.panorama ? 0.26f : 0.34f);
                 const float snowLine = mood_.season == Season::Winter   ? 0.6f
                                        : mood_.season == Season::Summer ? 0.12f
@@ -573,7 +637,8 @@ class Painter {
                     const std::uint32_t salt = 500u + static_cast<std::uint32_t>(k) * 31u;
                     const float amp = peak * (k == 0 ? 1.f : 0.7f);
                     const float base = horizon_ + H_ * 0.02f * static_cast<float>(k);
-                    const Colour rock = Hex(k == 0 ? 0x6D6A70 : 0x5E6655);
+                    const Colour rock = Hex(k == 0 ? 0x7A7670 : 0x66705A);
+                    const Colour scree = Hex(k == 0 ? 0x9A948A : 0x7E8462);
                     const float wave = H_ * (0.6f - 0.15f * static_cast<float>(k));
                     // Ridged: sharp summits and cols rather than rounded swells.
                     auto top = [&](float x) {
@@ -582,18 +647,25 @@ class Painter {
                         return base - amp * (0.2f + 1.25f * std::pow(ridged, 1.4f));
                     };
                     c_.SetLayer(Canvas::kLand);
-                    Terrain(top, base + 3.f, amp, k == 0 ? 0.55f : 0.2f,
-                            [&](int x, int y, float) {
-                                const float high =
-                                    (base - static_cast<float>(y)) / (amp * 1.3f);  // 0..1 up
-                                const float streak =
-                                    Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.03f,
-                                        H_ * 0.015f, salt + 9);
-                                Colour col = Scale(rock, 0.88f + 0.2f * streak);
-                                const float snow = SmoothStep(1.f - snowLine, 1.15f - snowLine,
-                                                              high + 0.25f * (streak - 0.5f));
+                    Terrain(top, base + 3.f, amp, k == 0 ? 0.5f : 0.2f,
+                            [&](int x, int y, float below) {
+                                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                                const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
+                                // Streaks running down the face: rock ribs and scree.
+                                const float streak = Soft(fx, fy, H_ * 0.012f, H_ * 0.07f, salt + 9);
+                                const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
+                                Colour col = Lerp(Scale(rock, 0.85f + 0.3f * streak), scree,
+                                                  SmoothStep(0.55f, 0.8f, patch) * 0.6f);
+                                // Grass and heather climb the lower slopes.
+                                const float green = SmoothStep(0.35f, 0.05f, high + 0.15f * (patch - 0.5f));
+                                col = Lerp(col, Seasonal(Hex(0x7A7E50)), green * 0.65f);
+                                const float snow = SmoothStep(1.f - snowLine, 1.08f - snowLine,
+                                                              high + 0.3f * (streak - 0.5f) +
+                                                                  0.1f * (patch - 0.5f));
+                                (void)below;
                                 return Lerp(col, Hex(0xF4F6F8), snow * (k == 0 ? 1.f : 0.8f));
-                            });
+                            },
+                            Relief{2.5f, 0.35f, 0.4f});
                     c_.SetLayer(Canvas::kPaint);
                 }
                 break;
@@ -603,10 +675,17 @@ class Painter {
                 Skyline(horizon_ + H_ * 0.02f, H_ * 0.1f, 0.45f);
                 break;
             case Setting::Water:  // fells round the lake
-                BackHills(3, H_ * 0.3f, Hex(0x5E7E58), 0.45f);
+                BackHills(3, H_ * 0.3f, Hex(0x5E7E58), 0.45f, 0.4f, Relief{4.f, 0.25f, 0.25f});
+                break;
+            case Setting::Moor:  // long, broad swells of open moor
+                BackHills(2, H_ * 0.12f, Hex(0x948A62), 1.3f, 0.3f, Relief{3.f, 0.2f, 0.15f});
                 break;
             default:
-                BackHills(2, H_ * 0.1f, Hex(0x6E8C62));
+                if (req_.scene == Scene::Hills) {  // hills worth the name, one behind another
+                    BackHills(3, H_ * 0.3f, Hex(0x6E8C62), 0.45f, 0.8f, Relief{3.f, 0.28f, 0.12f});
+                } else {
+                    BackHills(2, H_ * 0.1f, Hex(0x6E8C62));
+                }
                 break;
         }
     }
@@ -755,7 +834,9 @@ class Painter {
         const Scene sc = req_.scene;
         if (sc == Scene::Hills || sc == Scene::Moor || sc == Scene::Mountain ||
             sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave) {
-            NearHills(setting_ == Setting::Moor ? Hex(0x7E6250) : Hex(0x5E8E3E),
+            NearHills(setting_ == Setting::Moor       ? Hex(0x958656)
+                      : setting_ == Setting::Mountain ? Hex(0x66783E)
+                                                      : Hex(0x5E8E3E),
                       sc == Scene::Hills ? 3 : 2);
         }
     }
@@ -765,7 +846,8 @@ class Painter {
         for (int k = 0; k < layers; ++k) {
             const float t = (static_cast<float>(k) + 0.6f) / static_cast<float>(layers + 1);
             const float baseY = horizon_ + (H_ - horizon_) * t * 0.7f;
-            const float amp = (H_ - horizon_) * (0.12f + 0.1f * t);
+            const float amp = (H_ - horizon_) * (0.12f + 0.1f * t) *
+                              (req_.scene == Scene::Hills ? 1.5f : 1.f);
             const std::uint32_t salt = 1200u + static_cast<std::uint32_t>(k) * 13u;
             const Colour col = Seasonal(land);
             auto top = [&](float x) {
@@ -775,16 +857,21 @@ class Painter {
             Terrain(top, H_, amp, std::max(0.f, 0.3f - t * 0.5f), [&](int x, int y, float below) {
                 Colour c = Scale(col, 1.04f - 0.12f * std::min(1.f, below));
                 if (setting_ == Setting::Moor) {
-                    const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.02f,
-                                        H_ * 0.01f, salt);
-                    c = Lerp(c, mood_.season == Season::Autumn ? Hex(0x9A5A88) : Hex(0x7A6068),
-                             n * 0.35f);
+                    // Heather in patches, purple late in summer, bracken brown in autumn.
+                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                    const float n = Soft(fx, fy, H_ * 0.05f, H_ * 0.018f, salt);
+                    const float fine = Soft(fx, fy, H_ * 0.012f, H_ * 0.006f, salt + 3);
+                    const Colour heather = mood_.season == Season::Autumn   ? Hex(0xA0603A)
+                                           : mood_.season == Season::Summer ? Hex(0x8A5E7E)
+                                                                            : Hex(0x6E5A4E);
+                    c = Lerp(c, heather, SmoothStep(0.45f, 0.7f, n) * 0.4f);
+                    c = Scale(c, 0.9f + 0.2f * fine);
                 } else if (below > 0.05f && std::fmod(static_cast<float>(x) + below * H_ * 0.3f,
                                                       H_ * 0.22f) < 1.6f) {
                     c = Scale(c, 0.8f);  // a stone wall running down the slope
                 }
                 return Scale(c, Grain(x, y, 0.1f));
-            });
+            }, Relief{4.f, 0.24f, 0.f});
             c_.SetLayer(Canvas::kPaint);
         }
     }
@@ -1654,9 +1741,10 @@ class Painter {
             case Scene::Lake:
             case Scene::River:
                 // The landscape itself is the subject: a cairn or a lone tree marks the heading.
-                if (scene == Scene::Moor || scene == Scene::Mountain) {
-                    c_.FillEllipse(cx, base, u * 0.12f, u * 0.1f, Hex(0x7A746A));
-                    c_.FillEllipse(cx, base - u * 0.1f, u * 0.08f, u * 0.07f, Hex(0x8A847A));
+                if (scene == Scene::Moor) {
+                    Tor(cx, base, u);
+                } else if (scene == Scene::Mountain) {
+                    Cairn(cx, base, u * 0.5f);
                 } else {
                     Tree(cx, base, u * 0.5f, false);
                 }
@@ -1673,6 +1761,68 @@ class Painter {
                 // The cliffs are drawn by the ground; a small white cottage stands on top.
                 House(cx, base - u * 0.02f, u * 0.12f, Hex(0xF4F2EC), style_.roof);
                 break;
+        }
+    }
+
+    // A rough block of weathered granite, lit from the sun's side.
+    void Block(float x0, float x1, float top, float bottom, float round, Colour stone) {
+        const float w = x1 - x0, h = bottom - top;
+        std::vector<Pt> p;
+        for (int i = 0; i <= 10; ++i) {  // a rounded top edge
+            const float t = static_cast<float>(i) / 10;
+            const float sag = round * h * (1.f - std::sin(t * kPi)) + rng_.Range(-0.04f, 0.04f) * h;
+            p.push_back({x0 + w * t, top + sag});
+        }
+        p.push_back({x1 - w * 0.03f, bottom});
+        p.push_back({x0 + w * 0.03f, bottom});
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        const float cx = (x0 + x1) / 2;
+        c_.FillPolygon(p.data(), static_cast<int>(p.size()), [&](int px, int py) {
+            const float fx = (static_cast<float>(px) - cx) / (w / 2) * sun;
+            const float fy = (static_cast<float>(py) - top) / h;
+            const float n = Soft(static_cast<float>(px), static_cast<float>(py), w * 0.2f, h * 0.3f, 1810);
+            const float lit = 0.85f + 0.3f * mood_.direct * fx - 0.2f * fy + 0.25f * (n - 0.5f);
+            return Scale(stone, mood_.light * lit * Grain(px, py, 0.08f));
+        });
+    }
+
+    // A tor: stacks of granite blocks breaking through the top of the moor.
+    void Tor(float cx, float base, float u) {
+        Stand(cx, base);
+        const Colour stone = Hex(0x9A968C);
+        GroundShadow(cx, base, u * 0.35f);
+        const int stacks = rng_.Int(2, 4);
+        for (int s = 0; s < stacks; ++s) {
+            const float x = cx + (static_cast<float>(s) - (stacks - 1) * 0.5f) * u * 0.32f +
+                            rng_.Range(-0.05f, 0.05f) * u;
+            float y = base + u * 0.02f;
+            const int layers = rng_.Int(2, 4);
+            float w = u * rng_.Range(0.3f, 0.42f);
+            for (int l = 0; l < layers; ++l) {
+                const float h = u * rng_.Range(0.08f, 0.13f);
+                const float off = rng_.Range(-0.05f, 0.05f) * u;
+                Block(x - w / 2 + off, x + w / 2 + off, y - h, y, 0.45f,
+                      Lerp(stone, Hex(0x7E7A72), rng_.Unit() * 0.6f));
+                y -= h * 0.92f;
+                w *= rng_.Range(0.75f, 0.95f);
+            }
+        }
+    }
+
+    // A cairn: a pile of loose stones of all sizes, wider at the foot.
+    void Cairn(float cx, float base, float u) {
+        Stand(cx, base);
+        GroundShadow(cx, base, u * 0.5f);
+        const Colour stone = Hex(0x8E8A82);
+        const int count = 22;
+        for (int i = 0; i < count; ++i) {
+            const float t = static_cast<float>(i) / count;  // foot to top
+            const float half = u * 0.24f * (1.f - t * 0.85f);
+            const float x = cx + rng_.Range(-1.f, 1.f) * half;
+            const float y = base - u * 0.55f * t + rng_.Range(-0.02f, 0.02f) * u;
+            const float s = u * rng_.Range(0.07f, 0.12f) * (1.f - t * 0.4f);
+            Block(x - s, x + s, y - s * rng_.Range(1.f, 1.4f), y, 0.4f,
+                  Lerp(stone, Hex(0x74706A), rng_.Unit()));
         }
     }
 
@@ -2166,6 +2316,8 @@ class Painter {
     float shoreAt_ = 0;  // lakes: how far down the near shore runs
     std::vector<float> detail_;
     int detailW_ = 0, detailH_ = 0;
+    std::vector<float> gully_;
+    int gullyW_ = 0, gullyH_ = 0;
     std::vector<Footing> footings_;
     std::vector<Footing> afloat_;
     float horizon_ = 0;
