@@ -347,6 +347,7 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
             r.time = v.time;
             r.season = v.season;
             r.weather = v.weather;
+            r.ground = v.ground;
             Hasher key;
             key.Add(program)
                 .Add("picture")
@@ -362,6 +363,7 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
                 .Add(static_cast<std::int64_t>(r.time))
                 .Add(static_cast<std::int64_t>(r.season))
                 .Add(static_cast<std::int64_t>(r.weather))
+                .Add(static_cast<std::int64_t>(r.ground))
                 .Add(LetteringFontId());
             std::string bytes;
             if (cache.Get(key.Hex() + ".jpg", bytes)) {

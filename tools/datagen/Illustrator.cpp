@@ -1335,17 +1335,25 @@ class Painter {
                 std::max(2, static_cast<int>(w / (h / floors))), floors, false, style_.window);
     }
 
-    void Crag(float cx, float base, float w, float h) {
+    // A knoll the landmark stands on: of rock with a grassy top (a crag), or all grass (a
+    // hill), lit from the sun's side.
+    void Crag(float cx, float base, float w, float h, bool rocky) {
         std::vector<Pt> outline;
         const int n = 28;
         for (int i = 0; i <= n; ++i) {
             const float t = static_cast<float>(i) / n;  // left foot to right foot
             const float x = cx - w / 2 + w * t;
-            // Grassy lower slopes, steep rock above, a flat top where the walls stand.
-            const float rise = SmoothStep(0.f, 0.27f, std::min(t, 1.f - t));
-            const float jag = i == 0 || i == n ? 0.f : rng_.Range(-0.1f, 0.1f) * h;
-            outline.push_back({x, base + h * 0.08f - h * 1.08f * std::pow(rise, 0.6f) +
-                                      jag * (1.f - rise * rise)});
+            if (rocky) {
+                // Grassy lower slopes, steep rock above, a flat top where the walls stand.
+                const float rise = SmoothStep(0.f, 0.27f, std::min(t, 1.f - t));
+                const float jag = i == 0 || i == n ? 0.f : rng_.Range(-0.1f, 0.1f) * h;
+                outline.push_back({x, base + h * 0.08f - h * 1.08f * std::pow(rise, 0.6f) +
+                                          jag * (1.f - rise * rise)});
+            } else {
+                // A smooth swell with a broad top.
+                const float rise = SmoothStep(0.f, 0.4f, std::min(t, 1.f - t));
+                outline.push_back({x, base + h * 0.08f - h * 1.08f * rise});
+            }
         }
         const Colour rock = Lerp(Hex(0x6E6660), style_.stone, 0.25f);
         const Colour grass = Seasonal(Hex(0x5E8E3E));
@@ -1354,8 +1362,13 @@ class Painter {
         c_.FillPolygon(outline.data(), static_cast<int>(outline.size()), [&](int x, int y) {
             const float fx = (static_cast<float>(x) - cx) / (w / 2);
             const float fy = (base - static_cast<float>(y)) / h;  // 0 foot .. 1 top
-            const float n = Tex(static_cast<float>(x), static_cast<float>(y), h * 0.25f, h * 0.12f, 77);
+            const float n = Soft(static_cast<float>(x), static_cast<float>(y), h * 0.25f, h * 0.12f, 77);
             const float facing = fx * sun;  // towards the sun: positive
+            if (!rocky) {
+                const float lit = 0.9f + 0.3f * mood_.direct * facing * SmoothStep(0.9f, 0.3f, fy) +
+                                  0.12f * (n - 0.5f);
+                return Scale(grass, mood_.light * lit * Grain(x, y, 0.1f));
+            }
             float lit = 0.85f + 0.3f * mood_.direct * facing + 0.25f * (n - 0.5f);
             Colour c = Scale(rock, mood_.light * lit);
             if (fy > 0.9f) c = Lerp(c, grass, SmoothStep(0.9f, 1.f, fy));
@@ -1366,6 +1379,20 @@ class Painter {
         c_.SetLayer(Canvas::kPaint);
     }
 
+    // Lifts a building onto the crag or hill its view names; the new base.
+    float Raise(float cx, float base, float u) {
+        switch (req_.ground) {
+            case Standing::Crag:
+                Crag(cx, base, u * 3.4f, u * 0.42f, true);
+                return base - u * 0.42f;
+            case Standing::Hill:
+                Crag(cx, base, u * 4.2f, u * 0.32f, false);
+                return base - u * 0.32f;
+            default:
+                return base;
+        }
+    }
+
     void Mound(float cx, float base, float w) {
         c_.FillEllipse(cx, base + w * 0.05f, w * 0.7f, w * 0.12f, Scale(ground_, 0.85f));
     }
@@ -1374,12 +1401,23 @@ class Painter {
 
     void Landmark(Scene scene, float cx, float base, float u) {
         const Colour stone = style_.stone;
+        switch (scene) {  // buildings that may stand on a crag or a hill
+            case Scene::Castle:
+            case Scene::Ruin:
+            case Scene::Abbey:
+            case Scene::Cathedral:
+            case Scene::Church:
+            case Scene::Monument:
+            case Scene::Tower:
+            case Scene::Palace:
+            case Scene::Village:
+                base = Raise(cx, base, u);
+                break;
+            default:
+                break;
+        }
         switch (scene) {
             case Scene::Castle: {
-                // On its crag: a knoll of rock with a grassy top, lit from the sun's side.
-                const float lift = u * 0.42f;
-                Crag(cx, base, u * 3.4f, lift);
-                base -= lift;
                 const float kw = u * 0.45f;
                 Box(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, base, Scale(stone, 0.95f));
                 Battlements(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, u * 0.04f,

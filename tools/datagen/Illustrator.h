@@ -32,6 +32,7 @@ struct IllustrationRequest {
     DayTime time = DayTime::Unset;
     Season season = Season::Unset;
     Weather weather = Weather::Unset;
+    Standing ground = Standing::Unset;  // what the landmark stands on
 };
 
 // Where a drawn thing stands on the ground, for checking that nothing stands in water.
