@@ -206,6 +206,7 @@ struct Relief {
     float carry = 10.f;
     float flank = 0.14f;
     float gullies = 0.f;
+    bool shadows = true;  // whether ridges cast shadows along the land
 };
 
 class Painter {
@@ -452,6 +453,7 @@ class Painter {
         std::vector<float> shadow(static_cast<std::size_t>(w), 0.f);
         const float tanE = std::tan(std::max(elev, 0.02f)) * 0.6f;
         for (int dir : {1, -1}) {
+            if (!relief.shadows) break;
             float level = -1e9f;
             const int laps = req_.panorama ? 2 : 1;
             for (int i = 0; i < w * laps; ++i) {
@@ -1568,9 +1570,7 @@ class Painter {
                 BridgeOver(cx, base, u);
                 break;
             case Scene::Viaduct:
-                Arches(cx - W_ * (req_.panorama ? 0.15f : 0.6f),
-                       cx + W_ * (req_.panorama ? 0.15f : 0.6f), base, u * 0.75f,
-                       req_.panorama ? 21 : 14, stone);
+                ViaductOverValley(cx, base, u, stone);
                 break;
             case Scene::Railway:
                 Train(cx, base, u);
@@ -1707,7 +1707,7 @@ class Painter {
             case Scene::Park:
                 for (int i = 0; i < 6; ++i)
                     Tree(cx + (i - 2.5f) * u * 0.45f, base + (i % 2) * u * 0.1f, u * 0.5f, false);
-                c_.FillEllipse(cx, base + u * 0.25f, u * 0.9f, u * 0.08f, Hex(0x8FB8D8));
+                Pond(cx, base + u * 0.3f, u * 0.95f, u * 0.11f);
                 break;
             case Scene::Zoo: {
                 for (float x = cx - u * 1.2f; x < cx + u * 1.2f; x += u * 0.1f)
@@ -1975,6 +1975,171 @@ class Painter {
                            openings[static_cast<std::size_t>(i)].second);
         }
         c_.FillRect(x0, deck - h * 0.04f, x1, deck + h * 0.02f, Shade(stone));
+    }
+
+    // A pond with an uneven bank: the sky and what stands behind it mirrored in the water,
+    // darker towards its far bank, a few ripples.
+    void Pond(float cx, float cy, float rx, float ry) {
+        std::vector<Pt> edge;
+        const int n = 36;
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * kPi * static_cast<float>(i) / n;
+            const float wob = 1.f + 0.12f * std::sin(a * 3.f + static_cast<float>(seed_ % 5)) +
+                              rng_.Range(-0.04f, 0.04f);
+            edge.push_back({cx + rx * wob * std::cos(a), cy + ry * wob * std::sin(a)});
+        }
+        // The bank: a rim of darker earth and grass just outside the water.
+        std::vector<Pt> bank;
+        for (const Pt& p : edge)
+            bank.push_back({cx + (p.x - cx) * 1.04f, cy + (p.y - cy) * 1.18f + ry * 0.05f});
+        c_.FillPolygon(bank, Scale(Seasonal(Hex(0x4A6A30)), 0.85f));
+        const float top = cy - ry * 1.15f;
+        const Colour deep = Lerp(Hex(0x3A6478), mood_.zenith, 0.3f);
+        c_.SetLayer(Canvas::kWater);
+        c_.FillPolygon(edge.data(), n, [&](int x, int y) {
+            const float fy = static_cast<float>(y);
+            const float t = std::clamp((fy - top) / (ry * 2.3f), 0.f, 1.f);  // far .. near
+            const float n2 = Tex(static_cast<float>(x), fy, rx * 0.15f, ry * 0.08f, 1900);
+            // Mirror about the far bank, squeezed: a pond seen at a low angle.
+            const int sy = static_cast<int>(top - (fy - top) * 2.5f);
+            const Colour seen = c_.Get(x + static_cast<int>((n2 - 0.5f) * 3.f), std::max(0, sy));
+            Colour c = Lerp(Lerp(Scale(seen, 0.8f), deep, 0.3f), Lerp(deep, mood_.horizon, 0.35f),
+                            t * 0.6f);
+            if (n2 > 0.78f) c = Lerp(c, Hex(0xEEF4F6), (n2 - 0.78f) * 1.5f);
+            return Scale(c, 0.95f + 0.1f * n2);
+        });
+        c_.SetLayer(Canvas::kPaint);
+        // Reeds at one end, a pair of ducks.
+        const float side = rng_.Chance(0.5f) ? -1.f : 1.f;
+        for (int i = 0; i < 9; ++i) {
+            const float x = cx + side * rx * rng_.Range(0.75f, 1.f);
+            const float y = cy + ry * rng_.Range(-0.3f, 0.6f);
+            c_.Line(x, y, x + rng_.Range(-2.f, 2.f), y - ry * rng_.Range(0.6f, 1.1f), 1.2f,
+                    Seasonal(Hex(0x4E6A2A)));
+        }
+        for (int i = 0; i < 2; ++i) {
+            const float x = cx + rx * rng_.Range(-0.4f, 0.4f), y = cy + ry * rng_.Range(-0.2f, 0.3f);
+            c_.FillEllipse(x, y, ry * 0.18f, ry * 0.08f, Hex(0x5A4A38));
+            c_.FillEllipse(x + ry * 0.14f, y - ry * 0.1f, ry * 0.06f, ry * 0.06f, Hex(0x2E5A3A));
+        }
+    }
+
+    // A viaduct striding across a valley: the valley's sides fall from the deck's level at
+    // either end to a river at its floor, and tall piers stand on the slopes between.
+    void ViaductOverValley(float cx, float base, float u, Colour stone) {
+        const float half = req_.panorama ? W_ * 0.17f : W_ * 0.62f;
+        const float deck = base - u * 0.78f;
+        const float floor = base + u * 0.12f;
+        auto offset = [&](float x) {
+            float d = x - cx;
+            if (req_.panorama) {
+                d = std::fmod(d + W_ * 1.5f, W_) - W_ * 0.5f;
+            }
+            return d;
+        };
+        // The ground under the deck: a valley between its two sides, then (round a panorama)
+        // the sides sink back to the plain beyond.
+        auto ground = [&](float x) {
+            const float d = std::fabs(offset(x)) / half;
+            if (d < 1.f) {
+                const float valley = 0.5f + 0.5f * std::cos(d * kPi);
+                return deck + u * 0.08f + (floor - deck - u * 0.08f) * std::pow(valley, 0.8f);
+            }
+            const float fall = SmoothStep(1.15f, 2.2f, d);
+            return d > 2.2f ? H_ + 1.f : deck + u * 0.08f + (horizon_ + 2.f - deck) * fall;
+        };
+        c_.SetLayer(Canvas::kLand);
+        Terrain(ground, H_, floor - deck, 0.f,
+                [&](int x, int y, float below) {
+                    const float n = Soft(static_cast<float>(x), static_cast<float>(y), H_ * 0.05f,
+                                         H_ * 0.02f, 2010);
+                    Colour c = Lerp(Seasonal(Hex(0x6A8E44)), Seasonal(Hex(0x8A8A50)), n * 0.5f);
+                    return Scale(c, (1.f - 0.08f * std::min(1.f, below)) * Grain(x, y, 0.08f));
+                },
+                Relief{1.5f, 0.45f, 0.1f, false});
+        c_.SetLayer(Canvas::kPaint);
+        // The river: from the far end of the valley down its floor towards the viewer.
+        {
+            const float wander = u * 0.25f;
+            std::vector<Pt> left, right;
+            for (int i = 0; i <= 30; ++i) {
+                const float t = static_cast<float>(i) / 30;
+                const float y = floor - u * 0.06f + (H_ - floor + u * 0.06f) * t;
+                const float mid = cx + std::sin(t * 4.f + static_cast<float>(seed_ % 7)) * wander * t;
+                const float w = u * (0.05f + 0.35f * t * t);
+                left.push_back({mid - w, y});
+                right.push_back({mid + w, y});
+            }
+            std::vector<Pt> poly = left;
+            poly.insert(poly.end(), right.rbegin(), right.rend());
+            const Colour far = Lerp(mood_.horizon, Hex(0x5A8AB0), 0.4f), near = Hex(0x3A6A8A);
+            c_.SetLayer(Canvas::kWater);
+            c_.FillPolygon(poly.data(), static_cast<int>(poly.size()), [&](int x, int y) {
+                const float t = (static_cast<float>(y) - floor) / (H_ - floor);
+                const float n = Tex(static_cast<float>(x), static_cast<float>(y), u * 0.1f,
+                                    u * 0.01f, 2020);
+                Colour c = Lerp(far, near, std::clamp(t, 0.f, 1.f));
+                if (n > 0.75f) c = Lerp(c, Hex(0xE8F0F4), (n - 0.75f) * 1.6f);
+                return c;
+            });
+            c_.SetLayer(Canvas::kPaint);
+        }
+        // Piers and arches. The openings are left alone: the valley shows through them.
+        const int spans = req_.panorama ? 14 : 11;
+        const float span = 2 * half * 1.06f / spans;
+        const float x0 = cx - half * 1.06f;
+        const float pier = span * 0.24f;
+        const float spring = deck + u * 0.14f;  // where the arches spring from the piers
+        const Colour lit = Lit(stone), shade = Shade(stone);
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        auto masonry = [&](Colour c) {
+            return [&, c](int x, int y) {
+                // Courses of stone, a little uneven.
+                const float course = u * 0.035f;
+                Colour k = c;
+                if (std::fmod(static_cast<float>(y) - deck, course) < 1.f) k = Scale(k, 0.88f);
+                return Scale(k, Grain(x, y, 0.1f));
+            };
+        };
+        for (int i = 0; i <= spans; ++i) {
+            const float px = x0 + span * static_cast<float>(i);
+            const float foot = std::min(ground(px - pier * 0.5f), ground(px + pier * 0.5f)) + u * 0.02f;
+            const float reach = std::max(foot, ground(px) + u * 0.02f);
+            if (reach <= spring) continue;
+            const Pt p[4] = {{px - pier / 2, spring}, {px + pier / 2, spring},
+                             {px + pier / 2, reach}, {px - pier / 2, reach}};
+            c_.FillPolygon(p, 4, masonry(lit));
+            // The side of the pier away from the sun.
+            const float sx = px - sun * pier * 0.5f;
+            const Pt side[4] = {{sx, spring}, {sx - sun * pier * 0.18f, spring},
+                                {sx - sun * pier * 0.18f, reach}, {sx, reach}};
+            c_.FillPolygon(side, 4, masonry(shade));
+        }
+        for (int i = 0; i < spans; ++i) {
+            const float l = x0 + span * static_cast<float>(i) + pier / 2;
+            const float r = l + span - pier;
+            const float rad = (r - l) / 2, mid = (l + r) / 2;
+            std::vector<Pt> face = {{l - pier / 2, deck}, {r + pier / 2, deck}, {r + pier / 2, spring},
+                                    {r, spring}};
+            for (int k = 1; k < 16; ++k) {
+                const float a = kPi * static_cast<float>(k) / 16;
+                face.push_back({mid + rad * std::cos(a), spring - rad * std::sin(a) * 0.9f});
+            }
+            face.push_back({l, spring});
+            face.push_back({l - pier / 2, spring});
+            c_.FillPolygon(face.data(), static_cast<int>(face.size()), masonry(lit));
+            // The underside of the arch, in shade.
+            for (int k = 0; k < 16; ++k) {
+                const float a0 = kPi * static_cast<float>(k) / 16, a1 = kPi * static_cast<float>(k + 1) / 16;
+                c_.Line(mid + rad * std::cos(a0), spring - rad * std::sin(a0) * 0.9f + 1.f,
+                        mid + rad * std::cos(a1), spring - rad * std::sin(a1) * 0.9f + 1.f,
+                        std::max(1.5f, rad * 0.12f), shade, 0.8f);
+            }
+        }
+        // Parapet and cornice along the deck.
+        const float xl = x0 - pier / 2, xr = x0 + span * spans + pier / 2;
+        c_.FillRect(xl, deck - u * 0.06f, xr, deck, Scale(lit, 1.05f));
+        c_.FillRect(xl, deck, xr, deck + u * 0.015f, shade);
     }
 
     void BridgeOver(float cx, float base, float u) {
