@@ -45,9 +45,9 @@ void Shrink(const Illustration& from, int bx, int by, int bw, int bh, Sheet& she
         }
 }
 
-void Caption(Sheet& sheet, int x0, int y0, std::string_view text) {
+void Caption(Sheet& sheet, int x0, int y0, std::string_view text, int size) {
     TextMask mask;
-    if (!SetText(text, 15, mask)) return;
+    if (!SetText(text, size, mask)) return;
     for (int y = 0; y < mask.height && y0 + y < sheet.height; ++y)
         for (int x = 0; x < mask.width && x0 + x < sheet.width; ++x) {
             const int a = mask.cover[static_cast<std::size_t>(y * mask.width + x)];
@@ -129,8 +129,10 @@ std::vector<SheetCell> SheetOfEveryKind(const SourceSet* sources) {
     return cells;
 }
 
-bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& path) {
-    constexpr int kCellW = 240, kCellH = 160, kGap = 8, kPerRow = 4, kCaption = 20;
+bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& path, bool small) {
+    const int kCellW = small ? 150 : 240, kCellH = small ? 100 : 160, kGap = small ? 5 : 8;
+    const int kCaption = small ? 15 : 20, kLetters = small ? 11 : 15;
+    constexpr int kPerRow = 4;
     const int count = static_cast<int>(cells.size());
     const int rows = (count + kPerRow - 1) / kPerRow;
     Sheet sheet;
@@ -146,7 +148,7 @@ bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& p
             const Illustration pano = Illustrate(cell.panorama);
             const int x0 = (i % kPerRow) * (2 * kCellW + 3 * kGap) + kGap;
             const int y0 = (i / kPerRow) * (kCellH + kCaption + kGap) + kGap;
-            Caption(sheet, x0, y0, cell.caption);
+            Caption(sheet, x0, y0, cell.caption, kLetters);
             Shrink(still, 0, 0, still.width, still.height, sheet, x0, y0 + kCaption, kCellW,
                    kCellH);
             // A still's shape of the panorama, around its landmark.
@@ -162,23 +164,33 @@ bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& p
     work();
     for (std::thread& t : pool) t.join();
     std::string jpeg;
-    return EncodeJpeg(sheet.rgb, sheet.width, sheet.height, 88, jpeg) &&
+    return EncodeJpeg(sheet.rgb, sheet.width, sheet.height, small ? 80 : 88, jpeg) &&
            WriteFileAtomically(path, jpeg);
 }
 
-// contact-sheet SRC OUT.jpg: the sheet of a source folder's scenes.
+// contact-sheet SRC OUT.jpg [--small]: the sheet of a source folder's scenes.
 int ContactSheetCommand(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: contact-sheet SRC OUT.jpg\n");
+    bool small = false;
+    std::vector<char*> names;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--small") {
+            small = true;
+        } else {
+            names.push_back(argv[i]);
+        }
+    }
+    if (names.size() != 2) {
+        std::fprintf(stderr, "usage: contact-sheet SRC OUT.jpg [--small]\n");
         return 2;
     }
+    argv = names.data();
     SourceSet set;
     std::string error;
     if (!ReadSources(argv[0], set, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!WriteContactSheet(SheetOfEveryKind(&set), argv[1])) {
+    if (!WriteContactSheet(SheetOfEveryKind(&set), argv[1], small)) {
         std::fprintf(stderr, "contact-sheet: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -22,10 +22,12 @@ struct SheetCell {
 // is drawn from a fixed seed.
 std::vector<SheetCell> SheetOfEveryKind(const SourceSet* sources);
 
-// Draws the cells, four kinds to a row, and writes the sheet as a JPEG.
-bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& path);
+// Draws the cells, four kinds to a row, and writes the sheet as a JPEG; small: cells of
+// 150 x 100 instead of 240 x 160.
+bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& path,
+                       bool small = false);
 
-// contact-sheet SRC OUT.jpg
+// contact-sheet SRC OUT.jpg [--small]
 int ContactSheetCommand(int argc, char** argv);
 
 }  // namespace tourview::datagen

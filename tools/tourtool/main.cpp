@@ -23,7 +23,7 @@ const Subcommand kSubcommands[] = {
     {"scramble", "scramble FILE OUT", datagen::ScrambleCommand},
     {"unscramble", "unscramble FILE OUT", datagen::UnscrambleCommand},
     {"example-pictures", "example-pictures OUTDIR", datagen::ExamplePicturesCommand},
-    {"contact-sheet", "contact-sheet SRC OUT.jpg", datagen::ContactSheetCommand},
+    {"contact-sheet", "contact-sheet SRC OUT.jpg [--small]", datagen::ContactSheetCommand},
 };
 
 void Usage(std::FILE* to) {
