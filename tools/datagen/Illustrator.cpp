@@ -469,14 +469,37 @@ class Painter {
                         SmoothStep(0.f, 0.35f, std::fabs(s));
             }
         }
+        // Shadows are soft: a column's shade is spread over its neighbours, so a jagged
+        // ridge does not cut the land below into stripes.
+        if (relief.shadows) {
+            const int r = std::max(2, w / 160);
+            std::vector<float> soft(static_cast<std::size_t>(w), 0.f);
+            for (int x = 0; x < w; ++x) {
+                float sum = 0.f;
+                for (int k = -r; k <= r; ++k) {
+                    int xi = x + k;
+                    xi = req_.panorama ? (xi % w + w) % w : std::clamp(xi, 0, w - 1);
+                    sum += shadow[static_cast<std::size_t>(xi)];
+                }
+                soft[static_cast<std::size_t>(x)] = sum / static_cast<float>(2 * r + 1);
+            }
+            shadow.swap(soft);
+        }
         const float direct = mood_.direct;
         Columns(top, bottom, [&](int x, int y) {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
             const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
             // The ridge's own slope carries down its flank and gives way to the fine relief.
-            float side = (at(x + 6) - at(x - 6)) * relief.flank * std::exp(-relief.carry * below) +
+            // Further down the flank the slope follows the ridge's broader shape, not each
+            // notch of its crest.
+            const int reach = 6 + static_cast<int>(below * amp * 0.6f);
+            float side = (at(x + reach) - at(x - reach)) * (6.f / static_cast<float>(reach)) *
+                             relief.flank * std::exp(-relief.carry * below) +
                          DetailSlope(x, y);
-            if (relief.gullies > 0.f) side += relief.gullies * GullySlope(x, y) * std::min(1.f, below * 4.f);
+            // Gullies are cut deepest below the ridge and fade out on the lower slopes.
+            if (relief.gullies > 0.f)
+                side += relief.gullies * GullySlope(x, y) * SmoothStep(0.f, 0.1f, below) *
+                        (1.f - SmoothStep(0.25f, 0.9f, below));
             // Normal in (right, up, towards the viewer): the ridge's top faces up, its
             // body faces the viewer.
             const float up = 0.9f - 0.4f * std::min(1.f, below);
@@ -488,7 +511,7 @@ class Painter {
             const float ce = std::cos(lightElev), se = std::sin(lightElev);
             const float lambert =
                 std::max(0.f, nr * ce * sinB[i] + nu * se - nv * ce * cosB[i]);
-            const float shade = shadow[i] * (1.f - 0.5f * std::min(1.f, below));
+            const float shade = shadow[i] * (1.f - 0.7f * std::min(1.f, below));
             const float lit = (0.62f + 0.3f * (1.f - direct)) +
                               direct * (0.75f * lambert * (1.f - 0.7f * shade) - 0.12f);
             const Colour base = material(x, y, below);
@@ -654,9 +677,9 @@ class Painter {
                                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
                                 const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
                                 // Streaks running down the face: rock ribs and scree.
-                                const float streak = Soft(fx, fy, H_ * 0.012f, H_ * 0.07f, salt + 9);
+                                const float streak = Soft(fx, fy, H_ * 0.015f, H_ * 0.035f, salt + 9);
                                 const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
-                                Colour col = Lerp(Scale(rock, 0.85f + 0.3f * streak), scree,
+                                Colour col = Lerp(Scale(rock, 0.9f + 0.2f * streak), scree,
                                                   SmoothStep(0.55f, 0.8f, patch) * 0.6f);
                                 // Grass and heather climb the lower slopes.
                                 const float green = SmoothStep(0.35f, 0.05f, high + 0.15f * (patch - 0.5f));
@@ -667,7 +690,7 @@ class Painter {
                                 (void)below;
                                 return Lerp(col, Hex(0xF4F6F8), snow * (k == 0 ? 1.f : 0.8f));
                             },
-                            Relief{2.5f, 0.35f, 0.4f});
+                            Relief{2.5f, 0.35f, k == 0 ? 0.3f : 0.15f});
                     c_.SetLayer(Canvas::kPaint);
                 }
                 break;
@@ -831,6 +854,7 @@ class Painter {
                 break;
             default:
                 Fields(horizon_, g);
+                if (req_.scene == Scene::Viaduct) Valley();
                 break;
         }
         const Scene sc = req_.scene;
@@ -2024,32 +2048,28 @@ class Painter {
         }
     }
 
-    // A viaduct striding across a valley: the valley's sides fall from the deck's level at
-    // either end to a river at its floor, and tall piers stand on the slopes between.
-    void ViaductOverValley(float cx, float base, float u, Colour stone) {
-        const float half = req_.panorama ? W_ * 0.17f : W_ * 0.62f;
-        const float deck = base - u * 0.78f;
-        const float floor = base + u * 0.12f;
-        auto offset = [&](float x) {
-            float d = x - cx;
-            if (req_.panorama) {
-                d = std::fmod(d + W_ * 1.5f, W_) - W_ * 0.5f;
-            }
-            return d;
-        };
-        // The ground under the deck: a valley between its two sides, then (round a panorama)
-        // the sides sink back to the plain beyond.
-        auto ground = [&](float x) {
-            const float d = std::fabs(offset(x)) / half;
-            if (d < 1.f) {
-                const float valley = 0.5f + 0.5f * std::cos(d * kPi);
-                return deck + u * 0.08f + (floor - deck - u * 0.08f) * std::pow(valley, 0.8f);
-            }
-            const float fall = SmoothStep(1.15f, 2.2f, d);
-            return d > 2.2f ? H_ + 1.f : deck + u * 0.08f + (horizon_ + 2.f - deck) * fall;
-        };
+    // A viaduct's valley: its sides fall from the deck's level at either end of the
+    // viaduct to a river at its floor; round a panorama they sink back to the plain.
+    float ValleyHalf() const { return req_.panorama ? W_ * 0.17f : W_ * 0.62f; }
+    float ValleyDeck() const { return LandmarkBase() - unit_ * 0.78f; }
+    float ValleyGround(float x) const {
+        const float u = unit_, deck = ValleyDeck(), floor = LandmarkBase() + u * 0.12f;
+        float off = x - landmarkX_;
+        if (req_.panorama) off = std::fmod(off + W_ * 1.5f, W_) - W_ * 0.5f;
+        const float d = std::fabs(off) / ValleyHalf();
+        const float rim = deck + u * 0.08f;
+        if (d < 1.f) {
+            const float valley = 0.5f + 0.5f * std::cos(d * kPi);
+            return rim + (floor - rim) * std::pow(valley, 0.8f);
+        }
+        return rim + (horizon_ + 2.f - rim) * SmoothStep(1.15f, 2.2f, d);
+    }
+
+    void Valley() {
+        const float u = unit_, cx = landmarkX_;
+        const float floor = LandmarkBase() + u * 0.12f;
         c_.SetLayer(Canvas::kLand);
-        Terrain(ground, H_, floor - deck, 0.f,
+        Terrain([&](float x) { return ValleyGround(x); }, H_, floor - ValleyDeck(), 0.f,
                 [&](int x, int y, float below) {
                     const float n = Soft(static_cast<float>(x), static_cast<float>(y), H_ * 0.05f,
                                          H_ * 0.02f, 2010);
@@ -2084,6 +2104,14 @@ class Painter {
             });
             c_.SetLayer(Canvas::kPaint);
         }
+    }
+
+    // The viaduct itself, striding across its valley on tall piers.
+    void ViaductOverValley(float cx, float base, float u, Colour stone) {
+        const float half = ValleyHalf();
+        const float deck = ValleyDeck();
+        (void)base;
+        auto ground = [&](float x) { return ValleyGround(x); };
         // Piers and arches. The openings are left alone: the valley shows through them.
         const int spans = req_.panorama ? 14 : 11;
         const float span = 2 * half * 1.06f / spans;
