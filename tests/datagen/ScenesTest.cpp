@@ -90,6 +90,26 @@ TEST(Scenes, ShipHullLiesOnWater) {
     }
 }
 
+// A viaduct spans a valley with a river at its floor: below the viaduct, around the
+// landmark's place, some of the ground is water.
+TEST(Scenes, ViaductCrossesARiver) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        for (bool panorama : {false, true}) {
+            const IllustrationRequest r = Request(Scene::Viaduct, panorama, seed);
+            const Illustration p = Illustrate(r);
+            const int mid = panorama ? p.width * r.heading / 360 : p.width / 2;
+            const int half = p.width / (panorama ? 20 : 5);
+            int water = 0;
+            for (int y = p.height / 2; y < p.height; ++y)
+                for (int x = mid - half; x <= mid + half; ++x) {
+                    const int wx = ((x % p.width) + p.width) % p.width;
+                    water += p.ground[static_cast<std::size_t>(y) * p.width + wx] == Canvas::kWater;
+                }
+            EXPECT_GT(water, 200) << "seed " << seed << (panorama ? " panorama" : " still");
+        }
+    }
+}
+
 // The left and right edges of a panorama are neighbours: they differ no more than the
 // neighbouring columns on either side of the wrap do.
 TEST(Scenes, EveryPanoramaKindWraps) {
