@@ -67,6 +67,49 @@ TEST(Scenes, NothingStandsInALake) {
     EXPECT_EQ(overWater, 0);
 }
 
+// A ship floats: the water line under its hull is water, on a lake and on the sea, in
+// every shape of picture.
+TEST(Scenes, ShipHullLiesOnWater) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        for (bool coastal : {false, true}) {
+            for (int kind = 0; kind < 3; ++kind) {
+                IllustrationRequest r = Request(Scene::Ship, kind == 2, seed);
+                r.portrait = kind == 1;
+                r.coastal = coastal;
+                const Illustration p = Illustrate(r);
+                ASSERT_FALSE(p.afloat.empty()) << "no hull, seed " << seed;
+                for (const Footing& f : p.afloat) {
+                    const int x = ((f.x % p.width) + p.width) % p.width;
+                    const int y = std::min(p.height - 1, f.y);
+                    EXPECT_EQ(p.ground[static_cast<std::size_t>(y) * p.width + x], Canvas::kWater)
+                        << "seed " << seed << (coastal ? " sea" : " lake") << " kind " << kind
+                        << ": the hull at (" << f.x << ", " << f.y << ") is not on water";
+                }
+            }
+        }
+    }
+}
+
+// A viaduct spans a valley with a river at its floor: below the viaduct, around the
+// landmark's place, some of the ground is water.
+TEST(Scenes, ViaductCrossesARiver) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        for (bool panorama : {false, true}) {
+            const IllustrationRequest r = Request(Scene::Viaduct, panorama, seed);
+            const Illustration p = Illustrate(r);
+            const int mid = panorama ? p.width * r.heading / 360 : p.width / 2;
+            const int half = p.width / (panorama ? 20 : 5);
+            int water = 0;
+            for (int y = p.height / 2; y < p.height; ++y)
+                for (int x = mid - half; x <= mid + half; ++x) {
+                    const int wx = ((x % p.width) + p.width) % p.width;
+                    water += p.ground[static_cast<std::size_t>(y) * p.width + wx] == Canvas::kWater;
+                }
+            EXPECT_GT(water, 200) << "seed " << seed << (panorama ? " panorama" : " still");
+        }
+    }
+}
+
 // The left and right edges of a panorama are neighbours: they differ no more than the
 // neighbouring columns on either side of the wrap do.
 TEST(Scenes, EveryPanoramaKindWraps) {

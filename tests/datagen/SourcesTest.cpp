@@ -134,6 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "time": ""})" +
                   "\n",
               "2: \"time\" is empty"},
+        Fault{"UnknownGround",
+              std::string(kPlace) + "\n" +
+                  R"({"scene": "castle", "year": 1, "tours": [], "caption": "x", "ground": "cliff"})" +
+                  "\n",
+              "2: unknown ground \"cliff\" (one of level, hill, crag)"},
+        Fault{"GroundOnPhoto",
+              std::string(kPlace) + "\n" +
+                  R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "ground": "hill"})" +
+                  "\n",
+              "2: \"ground\" belongs only to drawn scenes"},
         Fault{"LightOnPhoto",
               std::string(kPlace) + "\n" +
                   R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "weather": "hazy"})" +
@@ -181,7 +191,7 @@ TEST(Sources, ReadsPositionsFlagsAndCodes) {
         "\n"
         R"({"place": "Tintagel", "region": "Cornwall", "lat": 50.668, "lon": -4.759})"
         "\n"
-        R"({"scene": "ruin", "year": 1233, "tours": ["Coast", "Worship"], "caption": "A ruin.", "panorama": true, "heading": 200, "time": "sunset", "season": "winter", "weather": "hazy"})"
+        R"({"scene": "ruin", "year": 1233, "tours": ["Coast", "Worship"], "caption": "A ruin.", "panorama": true, "heading": 200, "time": "sunset", "season": "winter", "weather": "hazy", "ground": "crag"})"
         "\n";
     ASSERT_TRUE(ParsePlacesText(places, "p.jsonl", set, error)) << error;
     ASSERT_TRUE(FinishSources(set, error)) << error;
@@ -202,6 +212,8 @@ TEST(Sources, ReadsPositionsFlagsAndCodes) {
     EXPECT_EQ(ruin.time, DayTime::Sunset);
     EXPECT_EQ(ruin.season, Season::Winter);
     EXPECT_EQ(ruin.weather, Weather::Hazy);
+    EXPECT_EQ(ruin.ground, Standing::Crag);
+    EXPECT_EQ(london.views[0].ground, Standing::Unset);
     EXPECT_EQ(london.views[0].time, DayTime::Unset);  // the place's own light
     EXPECT_EQ(london.views[0].weather, Weather::Unset);
     EXPECT_EQ(ruin.topics1, 1u << 6);

@@ -44,7 +44,8 @@ ToolRun Tourtool(const std::string& folder, const std::string& arguments) {
 TEST(TourtoolCli, EverySubcommandAnswersHelpAndRefusesUnknownOptions) {
     test::TempDir dir;
     for (const char* sub :
-         {"render-view", "build-data", "verify", "scramble", "unscramble", "example-pictures"}) {
+         {"render-view", "build-data", "verify", "scramble", "unscramble", "example-pictures",
+          "contact-sheet"}) {
         SCOPED_TRACE(sub);
         const std::string usage = std::string("usage: tourtool ") + sub;
         for (const char* help : {"--help", "-h"}) {

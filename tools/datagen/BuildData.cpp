@@ -335,18 +335,7 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
                 }
                 continue;
             }
-            IllustrationRequest r;
-            r.scene = v.scene;
-            r.panorama = v.panorama;
-            r.portrait = v.portrait;
-            r.heading = v.heading;
-            r.coastal = (v.topics1 & (1u << 6)) != 0;
-            r.label = job.place->name;
-            r.seed = ViewSeed(*job.place, job.view);
-            r.placeSeed = PlaceSeed(*job.place);
-            r.time = v.time;
-            r.season = v.season;
-            r.weather = v.weather;
+            const IllustrationRequest r = RequestForView(*job.place, job.view);
             Hasher key;
             key.Add(program)
                 .Add("picture")
@@ -362,6 +351,7 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
                 .Add(static_cast<std::int64_t>(r.time))
                 .Add(static_cast<std::int64_t>(r.season))
                 .Add(static_cast<std::int64_t>(r.weather))
+                .Add(static_cast<std::int64_t>(r.ground))
                 .Add(LetteringFontId());
             std::string bytes;
             if (cache.Get(key.Hex() + ".jpg", bytes)) {
@@ -461,6 +451,24 @@ int BuildDataCommand(int argc, char** argv) {
         options.out.c_str(), report.places, report.views, report.panoramas, report.drawn,
         report.cached, seconds);
     return 0;
+}
+
+IllustrationRequest RequestForView(const SourcePlace& place, std::size_t view) {
+    const SourceView& v = place.views[view];
+    IllustrationRequest r;
+    r.scene = v.scene;
+    r.panorama = v.panorama;
+    r.portrait = v.portrait;
+    r.heading = v.heading;
+    r.coastal = (v.topics1 & (1u << 6)) != 0;
+    r.label = place.name;
+    r.seed = ViewSeed(place, view);
+    r.placeSeed = PlaceSeed(place);
+    r.time = v.time;
+    r.season = v.season;
+    r.weather = v.weather;
+    r.ground = v.ground;
+    return r;
 }
 
 }  // namespace tourview::datagen

@@ -8,7 +8,11 @@
 // builder program itself, so an unchanged picture is copied rather than drawn again.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "Illustrator.h"
+#include "Sources.h"
 
 namespace tourview::datagen {
 
@@ -29,6 +33,9 @@ struct BuildReport {
 };
 
 bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::string& error);
+
+// What the builder asks the illustrator to draw for a place's drawn view.
+IllustrationRequest RequestForView(const SourcePlace& place, std::size_t view);
 
 // The sibling "common" of a source folder however it is written ("src", "src/", ".", "..").
 std::string DefaultCommonFolder(const std::string& source);

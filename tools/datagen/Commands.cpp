@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ContactSheet.h"
 
 namespace tourview::datagen {
 
@@ -12,6 +13,7 @@ const std::vector<Command>& Commands() {
         {"sources", "sources SRC", SourcesCommand},
         {"preview-map", "preview-map SRC OUTDIR", PreviewMapCommand},
         {"preview-pictures", "preview-pictures OUTDIR [SCENE]", PreviewPicturesCommand},
+        {"contact-sheet", "contact-sheet SRC OUT.jpg [--small]", ContactSheetCommand},
         {"preview-music", "preview-music OUTDIR", PreviewMusicCommand},
         {"example-pictures", "example-pictures OUTDIR", ExamplePicturesCommand},
         {"map-source", "map-source GRID COLUMNS ROWS WEST EAST SOUTH NORTH RIVERS OUTDIR",

@@ -199,6 +199,16 @@ Setting SettingOf(Scene scene, bool coastal) {
     }
 }
 
+// How a landform takes the light: how far down its flanks the ridge's own slope carries
+// (larger: a shorter way), how strongly, and how deep the gullies and spurs that run down
+// it are cut.
+struct Relief {
+    float carry = 10.f;
+    float flank = 0.14f;
+    float gullies = 0.f;
+    bool shadows = true;  // whether ridges cast shadows along the land
+};
+
 class Painter {
   public:
     explicit Painter(const IllustrationRequest& r)
@@ -238,9 +248,12 @@ class Painter {
         lightFromLeft_ = Bearing(mood_.sunAzimuth - AzimuthAt(landmarkX_)) < 0.f;
         ground_ = SeasonalGround();
         if (setting_ == Setting::Water) {
-            const float shore = horizon_ + (H_ - horizon_) * rng_.Range(0.45f, 0.6f);
-            shoreAt_ = shore;
+            // A boat needs open water in front of it: the near shore lies low.
+            const bool boat = r.scene == Scene::Ship;
+            shoreAt_ = horizon_ + (H_ - horizon_) * (boat ? rng_.Range(0.8f, 0.9f)
+                                                          : rng_.Range(0.45f, 0.6f));
         }
+        if (r.scene == Scene::Ship) unit_ *= 0.62f;  // a ship among its surroundings
     }
 
     Illustration Run() {
@@ -260,6 +273,7 @@ class Painter {
         out.rgb = c_.Pixels();
         out.ground = c_.Layers();
         out.footings = std::move(footings_);
+        out.afloat = std::move(afloat_);
         return out;
     }
 
@@ -307,7 +321,7 @@ class Painter {
     Colour SeasonalGround() const {
         Colour g;
         switch (setting_) {
-            case Setting::Moor: g = Hex(0x8A6E5A); break;
+            case Setting::Moor: g = Hex(0x9C8A60); break;  // moor grass, heather in it
             case Setting::Urban: g = Hex(0x9A958C); break;
             case Setting::Mountain: g = Hex(0x6F7E50); break;
             default: g = Hex(0x6E9A4A); break;
@@ -367,12 +381,58 @@ class Painter {
         return (a[0] + (a[1] - a[0]) * tx) * (1 - ty) + (b[0] + (b[1] - b[0]) * tx) * ty;
     }
 
+    // Sideways slope of spurs and gullies that run down a steep face: noise stretched
+    // downwards, on a coarse grid of its own.
+    float GullySlope(int x, int y) {
+        constexpr int kCell = 3;
+        if (gully_.empty()) {
+            gullyW_ = c_.Width() / kCell + 2;
+            gullyH_ = c_.Height() / kCell + 2;
+            std::vector<float> f(static_cast<std::size_t>((gullyW_ + 2) * gullyH_));
+            const int period = 120;
+            for (int gy = 0; gy < gullyH_; ++gy)
+                for (int gx = -1; gx <= gullyW_; ++gx) {
+                    const float px = static_cast<float>(gx * kCell), py = static_cast<float>(gy * kCell);
+                    const float wx = WorldX(px);
+                    // The streaks wander a little sideways as they run down.
+                    const float bend = Fbm2(wx * 24.f / kPanoramaWidth, py / (H_ * 0.08f), 24, 2,
+                                            seed_ + 4300) - 0.5f;
+                    f[static_cast<std::size_t>(gy * (gullyW_ + 2) + gx + 1)] =
+                        Fbm2(wx * period / kPanoramaWidth + bend * 1.5f, py / (H_ * 0.11f), period,
+                             3, seed_ + 4310);
+                }
+            gully_.resize(static_cast<std::size_t>(gullyW_ * gullyH_));
+            for (int gy = 0; gy < gullyH_; ++gy)
+                for (int gx = 0; gx < gullyW_; ++gx) {
+                    const float* row = &f[static_cast<std::size_t>(gy * (gullyW_ + 2))];
+                    gully_[static_cast<std::size_t>(gy * gullyW_ + gx)] = (row[gx + 2] - row[gx]) * 4.f;
+                }
+        }
+        const float fx = static_cast<float>(x) / kCell, fy = static_cast<float>(y) / kCell;
+        const int gx = std::clamp(static_cast<int>(fx), 0, gullyW_ - 2);
+        const int gy = std::clamp(static_cast<int>(fy), 0, gullyH_ - 2);
+        const float tx = fx - static_cast<float>(gx), ty = fy - static_cast<float>(gy);
+        const float* a = &gully_[static_cast<std::size_t>(gy * gullyW_ + gx)];
+        const float* b = a + gullyW_;
+        return (a[0] + (a[1] - a[0]) * tx) * (1 - ty) + (b[0] + (b[1] - b[0]) * tx) * ty;
+    }
+
+    // Smooth texture of a few octaves, for rock and snow that must not show a grid.
+    float Soft(float x, float y, float sx, float sy, std::uint32_t salt) const {
+        if (req_.panorama) {
+            const int period = std::max(1, static_cast<int>(std::lround(W_ / sx)));
+            return Fbm2(x * static_cast<float>(period) / W_, y / sy, period, 3, seed_ + salt);
+        }
+        return Fbm2(x / sx, y / sy, 0, 3, seed_ + salt);
+    }
+
     // Land seen from the viewer under the sun: a ridge top(x) with a slope of `amp` pixels
     // below it, lit by the sun's direction on the ridge's sideways slope and the fine relief,
     // soft shadows cast along the ridge, and the haze of `distance` (0 near .. 1 far).
     // material(x, y, below) gives the unlit colour, below being depth under the ridge in amp.
     template <class Top, class Material>
-    void Terrain(Top top, float bottom, float amp, float distance, Material material) {
+    void Terrain(Top top, float bottom, float amp, float distance, Material material,
+                 const Relief& relief = {}) {
         const int w = c_.Width();
         std::vector<float> ridge(static_cast<std::size_t>(w));
         for (int x = 0; x < w; ++x)
@@ -393,6 +453,7 @@ class Painter {
         std::vector<float> shadow(static_cast<std::size_t>(w), 0.f);
         const float tanE = std::tan(std::max(elev, 0.02f)) * 0.6f;
         for (int dir : {1, -1}) {
+            if (!relief.shadows) break;
             float level = -1e9f;
             const int laps = req_.panorama ? 2 : 1;
             for (int i = 0; i < w * laps; ++i) {
@@ -408,13 +469,37 @@ class Painter {
                         SmoothStep(0.f, 0.35f, std::fabs(s));
             }
         }
+        // Shadows are soft: a column's shade is spread over its neighbours, so a jagged
+        // ridge does not cut the land below into stripes.
+        if (relief.shadows) {
+            const int r = std::max(2, w / 160);
+            std::vector<float> soft(static_cast<std::size_t>(w), 0.f);
+            for (int x = 0; x < w; ++x) {
+                float sum = 0.f;
+                for (int k = -r; k <= r; ++k) {
+                    int xi = x + k;
+                    xi = req_.panorama ? (xi % w + w) % w : std::clamp(xi, 0, w - 1);
+                    sum += shadow[static_cast<std::size_t>(xi)];
+                }
+                soft[static_cast<std::size_t>(x)] = sum / static_cast<float>(2 * r + 1);
+            }
+            shadow.swap(soft);
+        }
         const float direct = mood_.direct;
         Columns(top, bottom, [&](int x, int y) {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
             const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
             // The ridge's own slope carries down its flank and gives way to the fine relief.
-            const float side = (at(x + 6) - at(x - 6)) * 0.14f * std::exp(-10.f * below) +
-                               DetailSlope(x, y);
+            // Further down the flank the slope follows the ridge's broader shape, not each
+            // notch of its crest.
+            const int reach = 6 + static_cast<int>(below * amp * 0.6f);
+            float side = (at(x + reach) - at(x - reach)) * (6.f / static_cast<float>(reach)) *
+                             relief.flank * std::exp(-relief.carry * below) +
+                         DetailSlope(x, y);
+            // Gullies are cut deepest below the ridge and fade out on the lower slopes.
+            if (relief.gullies > 0.f)
+                side += relief.gullies * GullySlope(x, y) * SmoothStep(0.f, 0.1f, below) *
+                        (1.f - SmoothStep(0.25f, 0.9f, below));
             // Normal in (right, up, towards the viewer): the ridge's top faces up, its
             // body faces the viewer.
             const float up = 0.9f - 0.4f * std::min(1.f, below);
@@ -426,7 +511,7 @@ class Painter {
             const float ce = std::cos(lightElev), se = std::sin(lightElev);
             const float lambert =
                 std::max(0.f, nr * ce * sinB[i] + nu * se - nv * ce * cosB[i]);
-            const float shade = shadow[i] * (1.f - 0.5f * std::min(1.f, below));
+            const float shade = shadow[i] * (1.f - 0.7f * std::min(1.f, below));
             const float lit = (0.62f + 0.3f * (1.f - direct)) +
                               direct * (0.75f * lambert * (1.f - 0.7f * shade) - 0.12f);
             const Colour base = material(x, y, below);
@@ -531,7 +616,9 @@ class Painter {
 
     Colour Hazed(Colour c, float distance) const { return Lerp(c, mood_.haze, distance); }
 
-    void BackHills(int layers, float height, Colour land, float wavelength = 0.9f) {
+    // `swell` sharpens the ridge line: 0 keeps the gentle noise, 1 makes distinct hills.
+    void BackHills(int layers, float height, Colour land, float wavelength = 0.9f,
+                   float swell = 0.f, const Relief& relief = {}) {
         land = Seasonal(land);
         for (int k = 0; k < layers; ++k) {
             const float depth =
@@ -542,13 +629,18 @@ class Painter {
             const float wave = H_ * (wavelength + static_cast<float>(k) * 0.3f);
             c_.SetLayer(Canvas::kLand);
             Terrain(
-                [&](float x) { return horizon_ - amp * Profile(x, wave, 4, salt) + 1.f; },
+                [&](float x) {
+                    const float p = Profile(x, wave, 4, salt);
+                    const float shaped = p + swell * (SmoothStep(0.3f, 0.75f, p) - p);
+                    return horizon_ - amp * shaped + 1.f;
+                },
                 horizon_ + 2.f, amp, 0.45f + 0.5f * depth,
                 [&](int x, int y, float below) {
-                    const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.04f,
-                                        H_ * 0.02f, salt + 5);
+                    const float n = Soft(static_cast<float>(x), static_cast<float>(y), H_ * 0.04f,
+                                         H_ * 0.02f, salt + 5);
                     return Scale(land, 0.92f + 0.16f * n - 0.05f * std::min(1.f, below));
-                });
+                },
+                relief);
             c_.SetLayer(Canvas::kPaint);
         }
     }
@@ -559,8 +651,9 @@ class Painter {
                 if (rng_.Chance(0.5f)) BackHills(1, H_ * 0.05f, Hex(0x7E9A72));
                 break;
             case Setting::Mountain: {
-                BackHills(1, H_ * 0.12f, Hex(0x6F7E8A));
-                // High peaks with snow on their upper slopes, more of it in winter.
+                BackHills(1, H_ * 0.12f, Hex(0x6F7E8A), 0.9f, 0.5f, Relief{4.f, 0.2f, 0.4f});
+                // High peaks with snow on their upper slopes, more of it in winter; spurs and
+                // gullies run down their faces, one side of each ridge in the sun.
                 const float peak = H_ * (req_.panorama ? 0.26f : 0.34f);
                 const float snowLine = mood_.season == Season::Winter   ? 0.6f
                                        : mood_.season == Season::Summer ? 0.12f
@@ -569,7 +662,8 @@ class Painter {
                     const std::uint32_t salt = 500u + static_cast<std::uint32_t>(k) * 31u;
                     const float amp = peak * (k == 0 ? 1.f : 0.7f);
                     const float base = horizon_ + H_ * 0.02f * static_cast<float>(k);
-                    const Colour rock = Hex(k == 0 ? 0x6D6A70 : 0x5E6655);
+                    const Colour rock = Hex(k == 0 ? 0x7A7670 : 0x66705A);
+                    const Colour scree = Hex(k == 0 ? 0x9A948A : 0x7E8462);
                     const float wave = H_ * (0.6f - 0.15f * static_cast<float>(k));
                     // Ridged: sharp summits and cols rather than rounded swells.
                     auto top = [&](float x) {
@@ -578,18 +672,25 @@ class Painter {
                         return base - amp * (0.2f + 1.25f * std::pow(ridged, 1.4f));
                     };
                     c_.SetLayer(Canvas::kLand);
-                    Terrain(top, base + 3.f, amp, k == 0 ? 0.55f : 0.2f,
-                            [&](int x, int y, float) {
-                                const float high =
-                                    (base - static_cast<float>(y)) / (amp * 1.3f);  // 0..1 up
-                                const float streak =
-                                    Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.03f,
-                                        H_ * 0.015f, salt + 9);
-                                Colour col = Scale(rock, 0.88f + 0.2f * streak);
-                                const float snow = SmoothStep(1.f - snowLine, 1.15f - snowLine,
-                                                              high + 0.25f * (streak - 0.5f));
+                    Terrain(top, base + 3.f, amp, k == 0 ? 0.5f : 0.2f,
+                            [&](int x, int y, float below) {
+                                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                                const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
+                                // Streaks running down the face: rock ribs and scree.
+                                const float streak = Soft(fx, fy, H_ * 0.015f, H_ * 0.035f, salt + 9);
+                                const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
+                                Colour col = Lerp(Scale(rock, 0.9f + 0.2f * streak), scree,
+                                                  SmoothStep(0.55f, 0.8f, patch) * 0.6f);
+                                // Grass and heather climb the lower slopes.
+                                const float green = SmoothStep(0.35f, 0.05f, high + 0.15f * (patch - 0.5f));
+                                col = Lerp(col, Seasonal(Hex(0x7A7E50)), green * 0.65f);
+                                const float snow = SmoothStep(1.f - snowLine, 1.08f - snowLine,
+                                                              high + 0.3f * (streak - 0.5f) +
+                                                                  0.1f * (patch - 0.5f));
+                                (void)below;
                                 return Lerp(col, Hex(0xF4F6F8), snow * (k == 0 ? 1.f : 0.8f));
-                            });
+                            },
+                            Relief{2.5f, 0.35f, k == 0 ? 0.3f : 0.15f});
                     c_.SetLayer(Canvas::kPaint);
                 }
                 break;
@@ -599,10 +700,17 @@ class Painter {
                 Skyline(horizon_ + H_ * 0.02f, H_ * 0.1f, 0.45f);
                 break;
             case Setting::Water:  // fells round the lake
-                BackHills(3, H_ * 0.3f, Hex(0x5E7E58), 0.45f);
+                BackHills(3, H_ * 0.3f, Hex(0x5E7E58), 0.45f, 0.4f, Relief{4.f, 0.25f, 0.25f});
+                break;
+            case Setting::Moor:  // long, broad swells of open moor
+                BackHills(2, H_ * 0.12f, Hex(0x948A62), 1.3f, 0.3f, Relief{3.f, 0.2f, 0.15f});
                 break;
             default:
-                BackHills(2, H_ * 0.1f, Hex(0x6E8C62));
+                if (req_.scene == Scene::Hills) {  // hills worth the name, one behind another
+                    BackHills(3, H_ * 0.3f, Hex(0x6E8C62), 0.45f, 0.8f, Relief{3.f, 0.28f, 0.12f});
+                } else {
+                    BackHills(2, H_ * 0.1f, Hex(0x6E8C62));
+                }
                 break;
         }
     }
@@ -645,7 +753,9 @@ class Painter {
                     if (up >= 0.f) {
                         const Colour seen = c_.Get(static_cast<int>(static_cast<float>(x) + shift),
                                                    static_cast<int>(up));
-                        col = Lerp(col, Scale(seen, 0.92f), mirror * (1.f - 0.55f * t));
+                        // Water mirrors darker than what it shows, with its own blue in it.
+                        col = Lerp(col, Lerp(Scale(seen, 0.85f), far, 0.2f),
+                                   mirror * (1.f - 0.55f * t));
                     }
                     col = Scale(col, 0.95f + 0.1f * n);
                     if (n > 0.8f) col = Lerp(col, Hex(0xE8F0F4), (n - 0.8f) * 2.f * t);
@@ -664,8 +774,9 @@ class Painter {
                 [&](int x, int y) {
                     const float t = std::max(0.002f, (static_cast<float>(y) - top) / depth);
                     Colour col = Hazed(base, std::max(0.f, 0.45f - t * 1.2f));
-                    if (setting_ == Setting::Rural || setting_ == Setting::River ||
-                        setting_ == Setting::Water) {
+                    if ((setting_ == Setting::Rural || setting_ == Setting::River ||
+                         setting_ == Setting::Water) &&
+                        req_.scene != Scene::Stones) {
                         // A whole number of fields round a panorama, so that it wraps.
                         const float v = std::log(t) * 3.f;
                         const float cv = std::floor(v);
@@ -686,6 +797,10 @@ class Painter {
                         col = Lerp(col, Hazed(tint, std::max(0.f, 0.45f - t * 1.2f)), 0.55f);
                         const float fu = u + 0.5f * std::floor(v) - cu, fv = v - cv;
                         if (fu < 0.025f || fv < 0.035f) col = Scale(col, 0.84f);
+                    } else if (req_.scene == Scene::Stones) {  // open, unfenced grass
+                        const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
+                                            H_ * 0.06f * t + 2.f, 1.f, 44);
+                        col = Lerp(col, Hazed(Seasonal(Hex(0x9AAE64)), 0.45f - t), n * 0.35f);
                     } else if (setting_ == Setting::Moor) {
                         const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
                                             H_ * 0.08f * t + 2.f, 1.f, 43);
@@ -739,12 +854,15 @@ class Painter {
                 break;
             default:
                 Fields(horizon_, g);
+                if (req_.scene == Scene::Viaduct) Valley();
                 break;
         }
         const Scene sc = req_.scene;
         if (sc == Scene::Hills || sc == Scene::Moor || sc == Scene::Mountain ||
             sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave) {
-            NearHills(setting_ == Setting::Moor ? Hex(0x7E6250) : Hex(0x5E8E3E),
+            NearHills(setting_ == Setting::Moor       ? Hex(0x958656)
+                      : setting_ == Setting::Mountain ? Hex(0x66783E)
+                                                      : Hex(0x5E8E3E),
                       sc == Scene::Hills ? 3 : 2);
         }
     }
@@ -754,7 +872,8 @@ class Painter {
         for (int k = 0; k < layers; ++k) {
             const float t = (static_cast<float>(k) + 0.6f) / static_cast<float>(layers + 1);
             const float baseY = horizon_ + (H_ - horizon_) * t * 0.7f;
-            const float amp = (H_ - horizon_) * (0.12f + 0.1f * t);
+            const float amp = (H_ - horizon_) * (0.12f + 0.1f * t) *
+                              (req_.scene == Scene::Hills ? 1.5f : 1.f);
             const std::uint32_t salt = 1200u + static_cast<std::uint32_t>(k) * 13u;
             const Colour col = Seasonal(land);
             auto top = [&](float x) {
@@ -764,16 +883,21 @@ class Painter {
             Terrain(top, H_, amp, std::max(0.f, 0.3f - t * 0.5f), [&](int x, int y, float below) {
                 Colour c = Scale(col, 1.04f - 0.12f * std::min(1.f, below));
                 if (setting_ == Setting::Moor) {
-                    const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.02f,
-                                        H_ * 0.01f, salt);
-                    c = Lerp(c, mood_.season == Season::Autumn ? Hex(0x9A5A88) : Hex(0x7A6068),
-                             n * 0.35f);
+                    // Heather in patches, purple late in summer, bracken brown in autumn.
+                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                    const float n = Soft(fx, fy, H_ * 0.05f, H_ * 0.018f, salt);
+                    const float fine = Soft(fx, fy, H_ * 0.012f, H_ * 0.006f, salt + 3);
+                    const Colour heather = mood_.season == Season::Autumn   ? Hex(0xA0603A)
+                                           : mood_.season == Season::Summer ? Hex(0x8A5E7E)
+                                                                            : Hex(0x6E5A4E);
+                    c = Lerp(c, heather, SmoothStep(0.45f, 0.7f, n) * 0.4f);
+                    c = Scale(c, 0.9f + 0.2f * fine);
                 } else if (below > 0.05f && std::fmod(static_cast<float>(x) + below * H_ * 0.3f,
                                                       H_ * 0.22f) < 1.6f) {
                     c = Scale(c, 0.8f);  // a stone wall running down the slope
                 }
                 return Scale(c, Grain(x, y, 0.1f));
-            });
+            }, Relief{4.f, 0.24f, 0.f});
             c_.SetLayer(Canvas::kPaint);
         }
     }
@@ -895,8 +1019,8 @@ class Painter {
                 return std::max(ShoreLine(landmarkX_), shoreAt_) + H_ * 0.03f;
             case Scene::Ship:
                 if (setting_ == Setting::Water)  // afloat, short of the near shore
-                    return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.6f;
-                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.32f : 0.42f);
+                    return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.5f;
+                return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.3f : 0.38f);
             case Scene::Bridge:
             case Scene::Viaduct:
                 return horizon_ + (H_ - horizon_) * 0.45f;
@@ -1001,10 +1125,11 @@ class Painter {
 
     void Scatter() {
         const float per = req_.panorama ? W_ / (H_ * 0.5f) : 2.f;
+        const float clear = unit_ * (req_.scene == Scene::Stones ? 1.7f : 0.9f);
         auto away = [&](float x) {
             float d = std::fabs(x - landmarkX_);
             if (req_.panorama) d = std::min(d, W_ - d);
-            return d > unit_ * 0.9f;
+            return d > clear;
         };
         switch (setting_) {
             case Setting::Water: {
@@ -1032,7 +1157,7 @@ class Painter {
                     const bool conifer = rng_.Chance(0.3f);
                     if (!OnWater(x, base)) Tree(x, base, H_ * (0.03f + t * 0.35f), conifer);
                 }
-                const int houses = req_.scene == Scene::Village
+                const int houses = req_.scene == Scene::Village || req_.scene == Scene::Stones
                                        ? 0
                                        : static_cast<int>(per * rng_.Range(0.f, 1.5f));
                 for (int i = 0; i < houses; ++i) {
@@ -1236,17 +1361,25 @@ class Painter {
                 std::max(2, static_cast<int>(w / (h / floors))), floors, false, style_.window);
     }
 
-    void Crag(float cx, float base, float w, float h) {
+    // A knoll the landmark stands on: of rock with a grassy top (a crag), or all grass (a
+    // hill), lit from the sun's side.
+    void Crag(float cx, float base, float w, float h, bool rocky) {
         std::vector<Pt> outline;
         const int n = 28;
         for (int i = 0; i <= n; ++i) {
             const float t = static_cast<float>(i) / n;  // left foot to right foot
             const float x = cx - w / 2 + w * t;
-            // Grassy lower slopes, steep rock above, a flat top where the walls stand.
-            const float rise = SmoothStep(0.f, 0.27f, std::min(t, 1.f - t));
-            const float jag = i == 0 || i == n ? 0.f : rng_.Range(-0.1f, 0.1f) * h;
-            outline.push_back({x, base + h * 0.08f - h * 1.08f * std::pow(rise, 0.6f) +
-                                      jag * (1.f - rise * rise)});
+            if (rocky) {
+                // Grassy lower slopes, steep rock above, a flat top where the walls stand.
+                const float rise = SmoothStep(0.f, 0.27f, std::min(t, 1.f - t));
+                const float jag = i == 0 || i == n ? 0.f : rng_.Range(-0.1f, 0.1f) * h;
+                outline.push_back({x, base + h * 0.08f - h * 1.08f * std::pow(rise, 0.6f) +
+                                          jag * (1.f - rise * rise)});
+            } else {
+                // A smooth swell with a broad top.
+                const float rise = SmoothStep(0.f, 0.4f, std::min(t, 1.f - t));
+                outline.push_back({x, base + h * 0.08f - h * 1.08f * rise});
+            }
         }
         const Colour rock = Lerp(Hex(0x6E6660), style_.stone, 0.25f);
         const Colour grass = Seasonal(Hex(0x5E8E3E));
@@ -1255,8 +1388,13 @@ class Painter {
         c_.FillPolygon(outline.data(), static_cast<int>(outline.size()), [&](int x, int y) {
             const float fx = (static_cast<float>(x) - cx) / (w / 2);
             const float fy = (base - static_cast<float>(y)) / h;  // 0 foot .. 1 top
-            const float n = Tex(static_cast<float>(x), static_cast<float>(y), h * 0.25f, h * 0.12f, 77);
+            const float n = Soft(static_cast<float>(x), static_cast<float>(y), h * 0.25f, h * 0.12f, 77);
             const float facing = fx * sun;  // towards the sun: positive
+            if (!rocky) {
+                const float lit = 0.9f + 0.3f * mood_.direct * facing * SmoothStep(0.9f, 0.3f, fy) +
+                                  0.12f * (n - 0.5f);
+                return Scale(grass, mood_.light * lit * Grain(x, y, 0.1f));
+            }
             float lit = 0.85f + 0.3f * mood_.direct * facing + 0.25f * (n - 0.5f);
             Colour c = Scale(rock, mood_.light * lit);
             if (fy > 0.9f) c = Lerp(c, grass, SmoothStep(0.9f, 1.f, fy));
@@ -1267,6 +1405,20 @@ class Painter {
         c_.SetLayer(Canvas::kPaint);
     }
 
+    // Lifts a building onto the crag or hill its view names; the new base.
+    float Raise(float cx, float base, float u) {
+        switch (req_.ground) {
+            case Standing::Crag:
+                Crag(cx, base, u * 3.4f, u * 0.42f, true);
+                return base - u * 0.42f;
+            case Standing::Hill:
+                Crag(cx, base, u * 4.2f, u * 0.32f, false);
+                return base - u * 0.32f;
+            default:
+                return base;
+        }
+    }
+
     void Mound(float cx, float base, float w) {
         c_.FillEllipse(cx, base + w * 0.05f, w * 0.7f, w * 0.12f, Scale(ground_, 0.85f));
     }
@@ -1275,12 +1427,23 @@ class Painter {
 
     void Landmark(Scene scene, float cx, float base, float u) {
         const Colour stone = style_.stone;
+        switch (scene) {  // buildings that may stand on a crag or a hill
+            case Scene::Castle:
+            case Scene::Ruin:
+            case Scene::Abbey:
+            case Scene::Cathedral:
+            case Scene::Church:
+            case Scene::Monument:
+            case Scene::Tower:
+            case Scene::Palace:
+            case Scene::Village:
+                base = Raise(cx, base, u);
+                break;
+            default:
+                break;
+        }
         switch (scene) {
             case Scene::Castle: {
-                // On its crag: a knoll of rock with a grassy top, lit from the sun's side.
-                const float lift = u * 0.42f;
-                Crag(cx, base, u * 3.4f, lift);
-                base -= lift;
                 const float kw = u * 0.45f;
                 Box(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, base, Scale(stone, 0.95f));
                 Battlements(cx - u * 0.75f, cx + u * 0.75f, base - u * 0.35f, u * 0.04f,
@@ -1431,9 +1594,7 @@ class Painter {
                 BridgeOver(cx, base, u);
                 break;
             case Scene::Viaduct:
-                Arches(cx - W_ * (req_.panorama ? 0.15f : 0.6f),
-                       cx + W_ * (req_.panorama ? 0.15f : 0.6f), base, u * 0.75f,
-                       req_.panorama ? 21 : 14, stone);
+                ViaductOverValley(cx, base, u, stone);
                 break;
             case Scene::Railway:
                 Train(cx, base, u);
@@ -1570,7 +1731,7 @@ class Painter {
             case Scene::Park:
                 for (int i = 0; i < 6; ++i)
                     Tree(cx + (i - 2.5f) * u * 0.45f, base + (i % 2) * u * 0.1f, u * 0.5f, false);
-                c_.FillEllipse(cx, base + u * 0.25f, u * 0.9f, u * 0.08f, Hex(0x8FB8D8));
+                Pond(cx, base + u * 0.3f, u * 0.95f, u * 0.11f);
                 break;
             case Scene::Zoo: {
                 for (float x = cx - u * 1.2f; x < cx + u * 1.2f; x += u * 0.1f)
@@ -1642,9 +1803,10 @@ class Painter {
             case Scene::Lake:
             case Scene::River:
                 // The landscape itself is the subject: a cairn or a lone tree marks the heading.
-                if (scene == Scene::Moor || scene == Scene::Mountain) {
-                    c_.FillEllipse(cx, base, u * 0.12f, u * 0.1f, Hex(0x7A746A));
-                    c_.FillEllipse(cx, base - u * 0.1f, u * 0.08f, u * 0.07f, Hex(0x8A847A));
+                if (scene == Scene::Moor) {
+                    Tor(cx, base, u);
+                } else if (scene == Scene::Mountain) {
+                    Cairn(cx, base, u * 0.5f);
                 } else {
                     Tree(cx, base, u * 0.5f, false);
                 }
@@ -1661,6 +1823,68 @@ class Painter {
                 // The cliffs are drawn by the ground; a small white cottage stands on top.
                 House(cx, base - u * 0.02f, u * 0.12f, Hex(0xF4F2EC), style_.roof);
                 break;
+        }
+    }
+
+    // A rough block of weathered granite, lit from the sun's side.
+    void Block(float x0, float x1, float top, float bottom, float round, Colour stone) {
+        const float w = x1 - x0, h = bottom - top;
+        std::vector<Pt> p;
+        for (int i = 0; i <= 10; ++i) {  // a rounded top edge
+            const float t = static_cast<float>(i) / 10;
+            const float sag = round * h * (1.f - std::sin(t * kPi)) + rng_.Range(-0.04f, 0.04f) * h;
+            p.push_back({x0 + w * t, top + sag});
+        }
+        p.push_back({x1 - w * 0.03f, bottom});
+        p.push_back({x0 + w * 0.03f, bottom});
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        const float cx = (x0 + x1) / 2;
+        c_.FillPolygon(p.data(), static_cast<int>(p.size()), [&](int px, int py) {
+            const float fx = (static_cast<float>(px) - cx) / (w / 2) * sun;
+            const float fy = (static_cast<float>(py) - top) / h;
+            const float n = Soft(static_cast<float>(px), static_cast<float>(py), w * 0.2f, h * 0.3f, 1810);
+            const float lit = 0.85f + 0.3f * mood_.direct * fx - 0.2f * fy + 0.25f * (n - 0.5f);
+            return Scale(stone, mood_.light * lit * Grain(px, py, 0.08f));
+        });
+    }
+
+    // A tor: stacks of granite blocks breaking through the top of the moor.
+    void Tor(float cx, float base, float u) {
+        Stand(cx, base);
+        const Colour stone = Hex(0x9A968C);
+        GroundShadow(cx, base, u * 0.35f);
+        const int stacks = rng_.Int(2, 4);
+        for (int s = 0; s < stacks; ++s) {
+            const float x = cx + (static_cast<float>(s) - (stacks - 1) * 0.5f) * u * 0.32f +
+                            rng_.Range(-0.05f, 0.05f) * u;
+            float y = base + u * 0.02f;
+            const int layers = rng_.Int(2, 4);
+            float w = u * rng_.Range(0.3f, 0.42f);
+            for (int l = 0; l < layers; ++l) {
+                const float h = u * rng_.Range(0.08f, 0.13f);
+                const float off = rng_.Range(-0.05f, 0.05f) * u;
+                Block(x - w / 2 + off, x + w / 2 + off, y - h, y, 0.45f,
+                      Lerp(stone, Hex(0x7E7A72), rng_.Unit() * 0.6f));
+                y -= h * 0.92f;
+                w *= rng_.Range(0.75f, 0.95f);
+            }
+        }
+    }
+
+    // A cairn: a pile of loose stones of all sizes, wider at the foot.
+    void Cairn(float cx, float base, float u) {
+        Stand(cx, base);
+        GroundShadow(cx, base, u * 0.5f);
+        const Colour stone = Hex(0x8E8A82);
+        const int count = 22;
+        for (int i = 0; i < count; ++i) {
+            const float t = static_cast<float>(i) / count;  // foot to top
+            const float half = u * 0.24f * (1.f - t * 0.85f);
+            const float x = cx + rng_.Range(-1.f, 1.f) * half;
+            const float y = base - u * 0.55f * t + rng_.Range(-0.02f, 0.02f) * u;
+            const float s = u * rng_.Range(0.07f, 0.12f) * (1.f - t * 0.4f);
+            Block(x - s, x + s, y - s * rng_.Range(1.f, 1.4f), y, 0.4f,
+                  Lerp(stone, Hex(0x74706A), rng_.Unit()));
         }
     }
 
@@ -1777,6 +2001,175 @@ class Painter {
         c_.FillRect(x0, deck - h * 0.04f, x1, deck + h * 0.02f, Shade(stone));
     }
 
+    // A pond with an uneven bank: the sky and what stands behind it mirrored in the water,
+    // darker towards its far bank, a few ripples.
+    void Pond(float cx, float cy, float rx, float ry) {
+        std::vector<Pt> edge;
+        const int n = 36;
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * kPi * static_cast<float>(i) / n;
+            const float wob = 1.f + 0.12f * std::sin(a * 3.f + static_cast<float>(seed_ % 5)) +
+                              rng_.Range(-0.04f, 0.04f);
+            edge.push_back({cx + rx * wob * std::cos(a), cy + ry * wob * std::sin(a)});
+        }
+        // The bank: a rim of darker earth and grass just outside the water.
+        std::vector<Pt> bank;
+        for (const Pt& p : edge)
+            bank.push_back({cx + (p.x - cx) * 1.04f, cy + (p.y - cy) * 1.18f + ry * 0.05f});
+        c_.FillPolygon(bank, Scale(Seasonal(Hex(0x4A6A30)), 0.85f));
+        const float top = cy - ry * 1.15f;
+        const Colour deep = Lerp(Hex(0x3A6478), mood_.zenith, 0.3f);
+        c_.SetLayer(Canvas::kWater);
+        c_.FillPolygon(edge.data(), n, [&](int x, int y) {
+            const float fy = static_cast<float>(y);
+            const float t = std::clamp((fy - top) / (ry * 2.3f), 0.f, 1.f);  // far .. near
+            const float n2 = Tex(static_cast<float>(x), fy, rx * 0.15f, ry * 0.08f, 1900);
+            // Mirror about the far bank, squeezed: a pond seen at a low angle.
+            const int sy = static_cast<int>(top - (fy - top) * 2.5f);
+            const Colour seen = c_.Get(x + static_cast<int>((n2 - 0.5f) * 3.f), std::max(0, sy));
+            Colour c = Lerp(Lerp(Scale(seen, 0.8f), deep, 0.3f), Lerp(deep, mood_.horizon, 0.35f),
+                            t * 0.6f);
+            if (n2 > 0.78f) c = Lerp(c, Hex(0xEEF4F6), (n2 - 0.78f) * 1.5f);
+            return Scale(c, 0.95f + 0.1f * n2);
+        });
+        c_.SetLayer(Canvas::kPaint);
+        // Reeds at one end, a pair of ducks.
+        const float side = rng_.Chance(0.5f) ? -1.f : 1.f;
+        for (int i = 0; i < 9; ++i) {
+            const float x = cx + side * rx * rng_.Range(0.75f, 1.f);
+            const float y = cy + ry * rng_.Range(-0.3f, 0.6f);
+            c_.Line(x, y, x + rng_.Range(-2.f, 2.f), y - ry * rng_.Range(0.6f, 1.1f), 1.2f,
+                    Seasonal(Hex(0x4E6A2A)));
+        }
+        for (int i = 0; i < 2; ++i) {
+            const float x = cx + rx * rng_.Range(-0.4f, 0.4f), y = cy + ry * rng_.Range(-0.2f, 0.3f);
+            c_.FillEllipse(x, y, ry * 0.18f, ry * 0.08f, Hex(0x5A4A38));
+            c_.FillEllipse(x + ry * 0.14f, y - ry * 0.1f, ry * 0.06f, ry * 0.06f, Hex(0x2E5A3A));
+        }
+    }
+
+    // A viaduct's valley: its sides fall from the deck's level at either end of the
+    // viaduct to a river at its floor; round a panorama they sink back to the plain.
+    float ValleyHalf() const { return req_.panorama ? W_ * 0.17f : W_ * 0.62f; }
+    float ValleyDeck() const { return LandmarkBase() - unit_ * 0.78f; }
+    float ValleyGround(float x) const {
+        const float u = unit_, deck = ValleyDeck(), floor = LandmarkBase() + u * 0.12f;
+        float off = x - landmarkX_;
+        if (req_.panorama) off = std::fmod(off + W_ * 1.5f, W_) - W_ * 0.5f;
+        const float d = std::fabs(off) / ValleyHalf();
+        const float rim = deck + u * 0.08f;
+        if (d < 1.f) {
+            const float valley = 0.5f + 0.5f * std::cos(d * kPi);
+            return rim + (floor - rim) * std::pow(valley, 0.8f);
+        }
+        return rim + (horizon_ + 2.f - rim) * SmoothStep(1.15f, 2.2f, d);
+    }
+
+    void Valley() {
+        const float u = unit_, cx = landmarkX_;
+        const float floor = LandmarkBase() + u * 0.12f;
+        c_.SetLayer(Canvas::kLand);
+        Terrain([&](float x) { return ValleyGround(x); }, H_, floor - ValleyDeck(), 0.f,
+                [&](int x, int y, float below) {
+                    const float n = Soft(static_cast<float>(x), static_cast<float>(y), H_ * 0.05f,
+                                         H_ * 0.02f, 2010);
+                    Colour c = Lerp(Seasonal(Hex(0x6A8E44)), Seasonal(Hex(0x8A8A50)), n * 0.5f);
+                    return Scale(c, (1.f - 0.08f * std::min(1.f, below)) * Grain(x, y, 0.08f));
+                },
+                Relief{1.5f, 0.45f, 0.1f, false});
+        c_.SetLayer(Canvas::kPaint);
+        // The river: from the far end of the valley down its floor towards the viewer.
+        {
+            const float wander = u * 0.25f;
+            std::vector<Pt> left, right;
+            for (int i = 0; i <= 30; ++i) {
+                const float t = static_cast<float>(i) / 30;
+                const float y = floor - u * 0.06f + (H_ - floor + u * 0.06f) * t;
+                const float mid = cx + std::sin(t * 4.f + static_cast<float>(seed_ % 7)) * wander * t;
+                const float w = u * (0.05f + 0.35f * t * t);
+                left.push_back({mid - w, y});
+                right.push_back({mid + w, y});
+            }
+            std::vector<Pt> poly = left;
+            poly.insert(poly.end(), right.rbegin(), right.rend());
+            const Colour far = Lerp(mood_.horizon, Hex(0x5A8AB0), 0.4f), near = Hex(0x3A6A8A);
+            c_.SetLayer(Canvas::kWater);
+            c_.FillPolygon(poly.data(), static_cast<int>(poly.size()), [&](int x, int y) {
+                const float t = (static_cast<float>(y) - floor) / (H_ - floor);
+                const float n = Tex(static_cast<float>(x), static_cast<float>(y), u * 0.1f,
+                                    u * 0.01f, 2020);
+                Colour c = Lerp(far, near, std::clamp(t, 0.f, 1.f));
+                if (n > 0.75f) c = Lerp(c, Hex(0xE8F0F4), (n - 0.75f) * 1.6f);
+                return c;
+            });
+            c_.SetLayer(Canvas::kPaint);
+        }
+    }
+
+    // The viaduct itself, striding across its valley on tall piers.
+    void ViaductOverValley(float cx, float base, float u, Colour stone) {
+        const float half = ValleyHalf();
+        const float deck = ValleyDeck();
+        (void)base;
+        auto ground = [&](float x) { return ValleyGround(x); };
+        // Piers and arches. The openings are left alone: the valley shows through them.
+        const int spans = req_.panorama ? 14 : 11;
+        const float span = 2 * half * 1.06f / spans;
+        const float x0 = cx - half * 1.06f;
+        const float pier = span * 0.24f;
+        const float spring = deck + u * 0.14f;  // where the arches spring from the piers
+        const Colour lit = Lit(stone), shade = Shade(stone);
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        auto masonry = [&](Colour c) {
+            return [&, c](int x, int y) {
+                // Courses of stone, a little uneven.
+                const float course = u * 0.035f;
+                Colour k = c;
+                if (std::fmod(static_cast<float>(y) - deck, course) < 1.f) k = Scale(k, 0.88f);
+                return Scale(k, Grain(x, y, 0.1f));
+            };
+        };
+        for (int i = 0; i <= spans; ++i) {
+            const float px = x0 + span * static_cast<float>(i);
+            const float foot = std::min(ground(px - pier * 0.5f), ground(px + pier * 0.5f)) + u * 0.02f;
+            const float reach = std::max(foot, ground(px) + u * 0.02f);
+            if (reach <= spring) continue;
+            const Pt p[4] = {{px - pier / 2, spring}, {px + pier / 2, spring},
+                             {px + pier / 2, reach}, {px - pier / 2, reach}};
+            c_.FillPolygon(p, 4, masonry(lit));
+            // The side of the pier away from the sun.
+            const float sx = px - sun * pier * 0.5f;
+            const Pt side[4] = {{sx, spring}, {sx - sun * pier * 0.18f, spring},
+                                {sx - sun * pier * 0.18f, reach}, {sx, reach}};
+            c_.FillPolygon(side, 4, masonry(shade));
+        }
+        for (int i = 0; i < spans; ++i) {
+            const float l = x0 + span * static_cast<float>(i) + pier / 2;
+            const float r = l + span - pier;
+            const float rad = (r - l) / 2, mid = (l + r) / 2;
+            std::vector<Pt> face = {{l - pier / 2, deck}, {r + pier / 2, deck}, {r + pier / 2, spring},
+                                    {r, spring}};
+            for (int k = 1; k < 16; ++k) {
+                const float a = kPi * static_cast<float>(k) / 16;
+                face.push_back({mid + rad * std::cos(a), spring - rad * std::sin(a) * 0.9f});
+            }
+            face.push_back({l, spring});
+            face.push_back({l - pier / 2, spring});
+            c_.FillPolygon(face.data(), static_cast<int>(face.size()), masonry(lit));
+            // The underside of the arch, in shade.
+            for (int k = 0; k < 16; ++k) {
+                const float a0 = kPi * static_cast<float>(k) / 16, a1 = kPi * static_cast<float>(k + 1) / 16;
+                c_.Line(mid + rad * std::cos(a0), spring - rad * std::sin(a0) * 0.9f + 1.f,
+                        mid + rad * std::cos(a1), spring - rad * std::sin(a1) * 0.9f + 1.f,
+                        std::max(1.5f, rad * 0.12f), shade, 0.8f);
+            }
+        }
+        // Parapet and cornice along the deck.
+        const float xl = x0 - pier / 2, xr = x0 + span * spans + pier / 2;
+        c_.FillRect(xl, deck - u * 0.06f, xr, deck, Scale(lit, 1.05f));
+        c_.FillRect(xl, deck, xr, deck + u * 0.015f, shade);
+    }
+
     void BridgeOver(float cx, float base, float u) {
         const int kind = rng_.Int(0, 2);
         const float half = req_.panorama ? u * 2.2f : W_ * 0.6f;
@@ -1841,62 +2234,221 @@ class Painter {
         }
     }
 
-    void SailingShip(float cx, float base, float u) {
-        const bool steam = rng_.Chance(0.35f);
-        const Pt hull[4] = {{cx - u * 0.9f, base - u * 0.2f},
-                            {cx + u * 1.0f, base - u * 0.22f},
-                            {cx + u * 0.75f, base + u * 0.05f},
-                            {cx - u * 0.75f, base + u * 0.05f}};
-        c_.FillPolygon(hull, 4, [&](int, int) { return Lit(Hex(0x2A2A30)); });
-        c_.FillRect(cx - u * 0.85f, base - u * 0.2f, cx + u * 0.95f, base - u * 0.15f,
-                    Hex(0xC8A860));
-        if (steam) {
-            Box(cx - u * 0.4f, cx + u * 0.4f, base - u * 0.4f, base - u * 0.2f, Hex(0xF0EEE8));
-            c_.FillRect(cx - u * 0.08f, base - u * 0.65f, cx + u * 0.08f, base - u * 0.4f,
-                        Hex(0xB03020));
-        } else {
-            for (int m = -1; m <= 1; ++m) {
-                const float mx = cx + m * u * 0.5f;
-                c_.Line(mx, base - u * 0.2f, mx, base - u * 1.2f, u * 0.025f, Hex(0x4A3828));
-                for (int s = 0; s < 3; ++s) {
-                    const float y0 = base - u * (1.1f - 0.3f * s), y1 = y0 + u * 0.24f,
-                                w = u * (0.18f + 0.05f * s);
-                    const Pt sail[4] = {
-                        {mx - w, y0}, {mx + w, y0}, {mx + w * 1.05f, y1}, {mx - w * 1.05f, y1}};
-                    c_.FillPolygon(sail, 4, [&](int, int) { return Lit(Hex(0xF2EEE0)); });
-                }
+    // The pixels of a box, to find afterwards what was drawn over them.
+    std::vector<std::uint8_t> Snapshot(int x0, int x1, int y0, int y1) const {
+        std::vector<std::uint8_t> out;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const Colour c = c_.Get(x, y);
+                out.push_back(static_cast<std::uint8_t>(c.r));
+                out.push_back(static_cast<std::uint8_t>(c.g));
+                out.push_back(static_cast<std::uint8_t>(c.b));
+            }
+        return out;
+    }
+
+    // What was drawn in the box since the snapshot, mirrored in the water below `line`
+    // and broken by ripples; only water pixels take it.
+    void ReflectDrawn(const std::vector<std::uint8_t>& before, int x0, int x1, int y0,
+                      float line) {
+        const int w = x1 - x0 + 1;
+        const int y1 = static_cast<int>(line);
+        const int reach = static_cast<int>((line - static_cast<float>(y0)) * 0.9f);
+        const auto& layers = c_.Layers();
+        for (int y = y1 + 1; y <= std::min(c_.Height() - 1, y1 + reach); ++y) {
+            const float d = static_cast<float>(y) - line;
+            const float fade = 1.f - d / static_cast<float>(reach + 1);
+            for (int x = x0; x <= x1; ++x) {
+                const int wx = c_.Wraps() ? (x % c_.Width() + c_.Width()) % c_.Width() : x;
+                if (wx < 0 || wx >= c_.Width()) continue;
+                if (layers[static_cast<std::size_t>(y) * c_.Width() + wx] != Canvas::kWater)
+                    continue;
+                const float n = Tex(static_cast<float>(x), static_cast<float>(y), H_ * 0.03f,
+                                    H_ * 0.004f, 950);
+                const int sx = std::clamp(x + static_cast<int>((n - 0.5f) * (2.f + d * 0.12f)),
+                                          x0, x1);
+                const int sy = static_cast<int>(2.f * line - static_cast<float>(y));
+                if (sy < y0) continue;
+                const std::size_t i = (static_cast<std::size_t>(sy - y0) * w + (sx - x0)) * 3;
+                const Colour now = c_.Get(sx, sy);
+                const float changed = std::fabs(now.r - before[i]) +
+                                      std::fabs(now.g - before[i + 1]) +
+                                      std::fabs(now.b - before[i + 2]);
+                if (changed < 6.f) continue;
+                // Broken into streaks towards the bottom of the reflection.
+                const float streak = SmoothStep(0.25f, 0.6f, n + fade * 0.5f);
+                c_.Blend(x, y, Lerp(Scale(now, 0.75f), Hex(0x2A4A60), 0.25f),
+                         0.7f * fade * streak);
             }
         }
     }
 
-    void Stones(float cx, float base, float u) {
-        const int n = rng_.Int(9, 14);
-        const bool lintels = rng_.Chance(0.4f);
-        const float rx = u * 1.3f, ry = u * 0.16f;
-        // Back half first, then the front half, so that near stones cover far ones.
-        for (int pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < n; ++i) {
-                const float a = 2 * kPi * static_cast<float>(i) / n;
-                const bool front = std::sin(a) > 0;
-                if (front != (pass == 1)) continue;
-                const float x = cx + rx * std::cos(a), y = base + ry * std::sin(a);
-                const float depth = 0.8f + 0.2f * std::sin(a);
-                const float h = u * rng_.Range(0.35f, 0.6f) * depth,
-                            w = u * rng_.Range(0.1f, 0.16f) * depth;
-                const Pt s[5] = {{x - w / 2, y},
-                                 {x - w / 2 * 0.9f, y - h * 0.9f},
-                                 {x, y - h},
-                                 {x + w / 2 * 0.85f, y - h * 0.92f},
-                                 {x + w / 2, y}};
-                c_.FillPolygon(s, 5, [&](int px, int py) {
-                    const Colour st =
-                        static_cast<float>(px) < x ? Lit(Hex(0x9A968C)) : Shade(Hex(0x9A968C));
-                    return Scale(st, Grain(px, py, 0.25f));
-                });
-                if (lintels && i % 2 == 0)
-                    c_.FillRect(x - w * 0.6f, y - h - u * 0.06f, x + w * 1.6f, y - h + u * 0.01f,
-                                Lit(Hex(0x8E8A80)));
+    void SailingShip(float cx, float base, float u) {
+        const bool steam = rng_.Chance(0.35f);
+        const int bx0 = static_cast<int>(cx - u * 1.15f), bx1 = static_cast<int>(cx + u * 1.15f);
+        const int by0 = std::max(0, static_cast<int>(base - u * 1.35f));
+        const auto before = Snapshot(bx0, bx1, by0, static_cast<int>(base));
+        // The hull above the waterline, its sheer rising to bow and stern; the rest is under
+        // the water.
+        const float deck = base - u * 0.17f;
+        const Pt hull[6] = {{cx - u * 0.98f, deck - u * 0.06f}, {cx - u * 0.45f, deck},
+                            {cx + u * 0.45f, deck},             {cx + u * 1.05f, deck - u * 0.08f},
+                            {cx + u * 0.82f, base},             {cx - u * 0.85f, base}};
+        const Colour hullColour = rng_.Chance(0.6f) ? Hex(0x24262C) : Hex(0x3A4E3C);
+        c_.FillPolygon(hull, 6, [&](int, int y) {
+            const float t = (static_cast<float>(y) - (deck - u * 0.08f)) / (u * 0.25f);
+            return Scale(Lit(hullColour), 1.25f - 0.45f * std::clamp(t, 0.f, 1.f));
+        });
+        c_.Line(cx - u * 0.96f, deck - u * 0.045f, cx - u * 0.45f, deck + u * 0.012f, u * 0.02f,
+                Hex(0xC8A860));
+        c_.Line(cx - u * 0.45f, deck + u * 0.012f, cx + u * 0.45f, deck + u * 0.012f, u * 0.02f,
+                Hex(0xC8A860));
+        c_.Line(cx + u * 0.45f, deck + u * 0.012f, cx + u * 1.03f, deck - u * 0.065f, u * 0.02f,
+                Hex(0xC8A860));
+        // Boot-topping along the waterline.
+        c_.FillRect(cx - u * 0.85f, base - u * 0.025f, cx + u * 0.83f, base, Hex(0x8A2E26));
+        if (steam) {
+            Box(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.2f, deck, Hex(0xF0EEE8));
+            Windows(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.18f, deck - u * 0.04f, 8, 1, false,
+                    style_.window);
+            c_.FillRect(cx - u * 0.08f, deck - u * 0.45f, cx + u * 0.08f, deck - u * 0.2f,
+                        Lit(Hex(0xB03020)));
+            c_.FillRect(cx - u * 0.08f, deck - u * 0.45f, cx + u * 0.08f, deck - u * 0.4f,
+                        Hex(0x202020));
+        } else {
+            for (int m = -1; m <= 1; ++m) {
+                const float mx = cx + m * u * 0.5f;
+                c_.Line(mx, deck, mx, deck - u * 1.05f, u * 0.025f, Hex(0x4A3828));
+                for (int k = 0; k < 3; ++k) {
+                    const float y0 = deck - u * (0.95f - 0.3f * k), y1 = y0 + u * 0.24f,
+                                w = u * (0.18f + 0.05f * k);
+                    const Pt sail[4] = {
+                        {mx - w, y0}, {mx + w, y0}, {mx + w * 1.05f, y1}, {mx - w * 1.05f, y1}};
+                    c_.FillPolygon(sail, 4, [&](int px, int) {
+                        const bool lit = (static_cast<float>(px) < mx) == lightFromLeft_;
+                        return Scale(Lit(Hex(0xF2EEE0)), lit ? 1.f : 0.85f);
+                    });
+                }
             }
+            c_.Line(cx - u * 0.5f, deck - u * 1.05f, cx + u * 1.05f, deck - u * 0.08f, 1.f,
+                    Hex(0x4A3828), 0.7f);
+        }
+        ReflectDrawn(before, bx0, bx1, by0, base);
+        // Where the hull meets the water: a dark line, a little foam at the bow.
+        c_.Line(cx - u * 0.85f, base + 0.5f, cx + u * 0.82f, base + 0.5f, u * 0.012f + 0.8f,
+                Hex(0x1A2228), 0.6f);
+        c_.FillEllipse(cx + u * 0.85f, base, u * 0.12f, u * 0.02f, Hex(0xF2F4F4), 0.55f);
+        for (float t : {-0.7f, 0.f, 0.7f})
+            afloat_.push_back({static_cast<int>(cx + t * u), static_cast<int>(base) + 2});
+    }
+
+    // One standing stone: a broad, weathered slab with a rough outline, lit on the sun's
+    // side, lichen on its face. `lean` tilts it a little.
+    void StandingStone(float x, float y, float w, float h, float lean) {
+        Stand(x, y);
+        GroundShadow(x, y, w * 1.2f);
+        constexpr int kSides = 12;
+        Pt outline[kSides];
+        for (int i = 0; i < kSides; ++i) {
+            // Up the left side, over a rounded, uneven top, down the right side.
+            const float t = static_cast<float>(i) / (kSides - 1);
+            float px, py;
+            if (t < 0.35f) {
+                const float k = t / 0.35f;
+                px = -0.5f + 0.06f * k;
+                py = -0.8f * k;
+            } else if (t < 0.65f) {
+                const float k = (t - 0.35f) / 0.3f;
+                px = -0.44f + 0.86f * k;
+                py = -0.8f - 0.2f * std::sin(k * kPi);
+            } else {
+                const float k = (t - 0.65f) / 0.35f;
+                px = 0.42f + 0.08f * k;
+                py = -0.8f * (1.f - k);
+            }
+            const float jag = i == 0 || i == kSides - 1 ? 0.f : rng_.Range(-0.06f, 0.06f);
+            outline[i] = {x + (px + jag) * w + lean * (-py) * h, y + (py + jag * 0.5f) * h};
+        }
+        const Colour stone = Lerp(Hex(0x9C988E), Hex(0x8A8A84), rng_.Unit());
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        c_.FillPolygon(outline, kSides, [&](int px, int py) {
+            const float fx = (static_cast<float>(px) - x) / (w * 0.5f);  // -1 .. 1 across
+            const float n = Tex(static_cast<float>(px), static_cast<float>(py), w * 0.18f,
+                                h * 0.08f, 1700);
+            // A rounded face: the sun's side bright, the other side in shade.
+            const float facing = std::clamp(fx * sun, -1.f, 1.f);
+            float lit = 0.9f + 0.35f * mood_.direct * facing + 0.3f * (n - 0.5f);
+            Colour c = Scale(stone, mood_.light * lit);
+            const float lichen = Tex(static_cast<float>(px), static_cast<float>(py), w * 0.1f,
+                                     w * 0.1f, 1703);
+            if (lichen > 0.72f) c = Lerp(c, Hex(0xB8B890), (lichen - 0.72f) * 2.f);
+            return Scale(c, Grain(px, py, 0.07f));
+        });
+    }
+
+    void Stones(float cx, float base, float u) {
+        const int n = rng_.Int(10, 14);
+        const bool lintels = rng_.Chance(0.6f);
+        const float rx = u * 1.35f, ry = u * 0.2f;
+        struct Placed {
+            float x, y, w, h;
+            bool front;
+            int index;
+        };
+        std::vector<Placed> stones;
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * kPi * (static_cast<float>(i) + rng_.Range(-0.15f, 0.15f)) / n;
+            const float depth = 0.75f + 0.25f * std::sin(a);  // nearer stones look bigger
+            // Some have fallen or gone: a gap, or a stone lying in the grass.
+            const float fate = rng_.Unit();
+            if (fate < 0.1f) continue;
+            const float h = u * rng_.Range(0.3f, 0.62f) * depth;
+            const float w = u * rng_.Range(0.18f, 0.3f) * depth;
+            stones.push_back({cx + rx * std::cos(a), base + ry * std::sin(a), w, h,
+                              std::sin(a) > 0, fate < 0.22f ? -1 : i});
+        }
+        // Far side first, so that the near stones cover it.
+        std::stable_sort(stones.begin(), stones.end(),
+                         [](const Placed& a, const Placed& b) { return a.y < b.y; });
+        for (std::size_t k = 0; k < stones.size(); ++k) {
+            const Placed& s = stones[k];
+            if (s.index < 0) {  // fallen: a long low slab
+                const Pt slab[6] = {{s.x - s.h * 0.5f, s.y + s.w * 0.05f},
+                                    {s.x - s.h * 0.55f, s.y - s.w * 0.3f},
+                                    {s.x - s.h * 0.2f, s.y - s.w * 0.55f},
+                                    {s.x + s.h * 0.45f, s.y - s.w * 0.5f},
+                                    {s.x + s.h * 0.55f, s.y - s.w * 0.15f},
+                                    {s.x + s.h * 0.45f, s.y + s.w * 0.08f}};
+                GroundShadow(s.x, s.y + s.w * 0.05f, s.h);
+                c_.FillPolygon(slab, 6, [&](int px, int py) {
+                    const float t = (s.y - static_cast<float>(py)) / (s.w * 0.55f);
+                    return Scale(Lit(Hex(0x8C8880)), (0.7f + 0.45f * t) * Grain(px, py, 0.07f));
+                });
+                continue;
+            }
+            StandingStone(s.x, s.y, s.w, s.h, rng_.Range(-0.06f, 0.06f));
+            // A lintel across this stone and the next one round the ring, where they stand
+            // near enough and of a height.
+            if (!lintels || s.index % 2 != 0) continue;
+            for (std::size_t j = 0; j < stones.size(); ++j) {
+                const Placed& o = stones[j];
+                if (o.index != s.index + 1 || std::fabs(o.y - s.y) > u * 0.08f) continue;
+                const float top = std::min(s.y - s.h, o.y - o.h) + u * 0.02f;
+                const float x0 = std::min(s.x, o.x) - s.w * 0.45f, x1 = std::max(s.x, o.x) + o.w * 0.45f;
+                if (x1 - x0 > u * 1.f) break;
+                StandingStone(o.x, o.y, o.w, o.y - top, 0.f);
+                StandingStone(s.x, s.y, s.w, s.y - top, 0.f);
+                const Pt lintel[4] = {{x0, top + u * 0.01f},
+                                      {x0 + u * 0.01f, top - u * 0.08f},
+                                      {x1 - u * 0.01f, top - u * 0.085f},
+                                      {x1, top + u * 0.01f}};
+                c_.FillPolygon(lintel, 4, [&](int px, int py) {
+                    const float t = (top - static_cast<float>(py)) / (u * 0.09f);
+                    return Scale(Lit(Hex(0x98948A)), (0.8f + 0.3f * t) * Grain(px, py, 0.2f));
+                });
+                break;
+            }
+        }
     }
 
     void Modern(float cx, float base, float u) {
@@ -1995,7 +2547,10 @@ class Painter {
     float shoreAt_ = 0;  // lakes: how far down the near shore runs
     std::vector<float> detail_;
     int detailW_ = 0, detailH_ = 0;
+    std::vector<float> gully_;
+    int gullyW_ = 0, gullyH_ = 0;
     std::vector<Footing> footings_;
+    std::vector<Footing> afloat_;
     float horizon_ = 0;
     float unit_ = 0;
     float landmarkX_ = 0;

@@ -32,6 +32,7 @@ struct IllustrationRequest {
     DayTime time = DayTime::Unset;
     Season season = Season::Unset;
     Weather weather = Weather::Unset;
+    Standing ground = Standing::Unset;  // what the landmark stands on
 };
 
 // Where a drawn thing stands on the ground, for checking that nothing stands in water.
@@ -46,6 +47,7 @@ struct Illustration {
     std::vector<std::uint8_t> rgb;     // 3 bytes a pixel, rows top to bottom
     std::vector<std::uint8_t> ground;  // a Canvas::Layer a pixel: water, land or neither
     std::vector<Footing> footings;     // trees, houses and landmarks that stand on land
+    std::vector<Footing> afloat;       // points just under the waterline of floating hulls
 };
 
 Illustration Illustrate(const IllustrationRequest& request);

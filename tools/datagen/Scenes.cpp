@@ -58,4 +58,9 @@ std::optional<Weather> WeatherFromName(std::string_view name) {
     return Lookup<Weather>(kWeathers, name);
 }
 
+std::optional<Standing> StandingFromName(std::string_view name) {
+    static constexpr std::array<std::string_view, 4> kGrounds = {"", "level", "hill", "crag"};
+    return Lookup<Standing>(kGrounds, name);
+}
+
 }  // namespace tourview::datagen

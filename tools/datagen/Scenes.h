@@ -59,9 +59,12 @@ std::optional<Scene> SceneFromName(std::string_view name);
 enum class DayTime { Unset, Morning, Midday, Afternoon, Evening, Sunset };
 enum class Season { Unset, Spring, Summer, Autumn, Winter };
 enum class Weather { Unset, Clear, Hazy, Overcast };
+// What a landmark stands on. Unset: level ground.
+enum class Standing { Unset, Level, Hill, Crag };
 
 std::optional<DayTime> DayTimeFromName(std::string_view name);
 std::optional<Season> SeasonFromName(std::string_view name);
 std::optional<Weather> WeatherFromName(std::string_view name);
+std::optional<Standing> StandingFromName(std::string_view name);
 
 }  // namespace tourview::datagen

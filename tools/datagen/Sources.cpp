@@ -174,7 +174,8 @@ bool GetCropBox(const json& o, const std::string& file, int number, SourceView& 
     return true;
 }
 
-// One of the words of a light key ("time", "season", "weather"), or unset when absent.
+// One of the words of a scene key ("time", "season", "weather", "ground"), or unset when
+// absent.
 template <class E>
 bool GetWord(const json& o, const char* key, std::optional<E> (*lookup)(std::string_view),
              const char* words, E& out, const std::string& file, int number,
@@ -191,11 +192,12 @@ bool GetWord(const json& o, const char* key, std::optional<E> (*lookup)(std::str
     return true;
 }
 
-// The light a drawn scene is shown in; a picture file brings its own.
+// The light a drawn scene is shown in and the ground its landmark stands on; a picture file
+// brings its own.
 bool GetLight(const json& o, const std::string& file, int number, SourceView& view,
               std::string& error) {
     if (!view.pictureFile.empty()) {
-        for (const char* key : {"time", "season", "weather"}) {
+        for (const char* key : {"time", "season", "weather", "ground"}) {
             if (o.contains(key)) {
                 return Fail(error, file, number,
                             std::string("\"") + key + "\" belongs only to drawn scenes");
@@ -209,14 +211,16 @@ bool GetLight(const json& o, const std::string& file, int number, SourceView& vi
            GetWord<Season>(o, "season", SeasonFromName, "spring, summer, autumn, winter",
                            view.season, file, number, error) &&
            GetWord<Weather>(o, "weather", WeatherFromName, "clear, hazy, overcast", view.weather,
-                            file, number, error);
+                            file, number, error) &&
+           GetWord<Standing>(o, "ground", StandingFromName, "level, hill, crag", view.ground, file,
+                           number, error);
 }
 
 bool ParseView(const json& o, const std::string& file, int number, SourceView& view,
                std::string& error) {
     if (!CheckKeys(o,
                    {"scene", "photo", "year", "tours", "caption", "portrait", "panorama", "heading",
-                    "crop", "time", "season", "weather"},
+                    "crop", "time", "season", "weather", "ground"},
                    file, number, error)) {
         return false;
     }

@@ -33,6 +33,7 @@ struct SourceView {
     DayTime time = DayTime::Unset;  // drawn scenes: the light; unset, the place's own
     Season season = Season::Unset;
     Weather weather = Weather::Unset;
+    Standing ground = Standing::Unset;  // drawn scenes: what the landmark stands on
     std::uint32_t topics1 = 0;
     std::uint8_t topics2 = 0;
     std::string caption;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ContactSheet.h"
 #include "Subcommands.h"
 
 namespace tourview::tool {
@@ -22,6 +23,7 @@ const Subcommand kSubcommands[] = {
     {"scramble", "scramble FILE OUT", datagen::ScrambleCommand},
     {"unscramble", "unscramble FILE OUT", datagen::UnscrambleCommand},
     {"example-pictures", "example-pictures OUTDIR", datagen::ExamplePicturesCommand},
+    {"contact-sheet", "contact-sheet SRC OUT.jpg [--small]", datagen::ContactSheetCommand},
 };
 
 void Usage(std::FILE* to) {
