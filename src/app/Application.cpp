@@ -184,6 +184,7 @@ std::string UserFilesFolder() {
     // A packaged install's data folder belongs to the system: the user's own files go to the
     // user's data folder.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) return {};  // no home to write to: the data folder, as before
     return QDir::cleanPath(base + "/tourview").toStdString() + "/";
 }
 

@@ -69,7 +69,8 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const QStringList& arguments,
 // The data folder of a packaged install (<prefix>/share/tourview beside <prefix>/bin), or
 // empty when the program's own folder is the data folder, as it is after Setup.
 std::string InstalledDataFolder(const std::string& programPath);
-// Where a packaged install keeps the user's own files, with a trailing '/'.
+// Where a packaged install keeps the user's own files, with a trailing '/'; empty when the
+// user has no data folder to write to.
 std::string UserFilesFolder();
 
 // A picture of the program's own windows as they draw themselves: the stage, with our other
