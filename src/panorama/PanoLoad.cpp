@@ -96,7 +96,50 @@ bool PanoEngine::GrowBuffers(int height) {
     return true;
 }
 
+// Decodes a sphere's rows straight into level 0 of its picture, then builds the pyramid.
+// The picture is made afresh for each load, so the sphere shown before is gone (a failed
+// load leaves no panorama, as for strips).
+bool PanoEngine::LoadSphereRows(PanoRowSource& source, int width, int height) {
+    sphereShown_ = false;
+    sphereRefusal_.clear();
+    loadedWidth = width;
+    loadedHeight = height;
+    if (!sphere_) sphere_ = std::make_unique<SpherePanorama>();
+    for (SphereTable& t : sphere_->tables)
+        t = SphereTable{};
+    SpherePicture& picture = sphere_->picture;
+    if (picture.Allocate(width, height, screenDepth) != SphereError::None) {
+        sphereRefusal_ = picture.Message();
+        source.End(false);
+        source.Close();
+        loadError = kPanoSphereRefused;
+        return false;
+    }
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width) + 32);
+    bool ok = true;
+    int i = 0;
+    for (; i < height && !cancel.load(); ++i) {
+        if (!source.ReadRow(rgb.data())) {
+            ok = false;
+            break;
+        }
+        PackRow(rgb.data(), picture.Row(i), width, screenDepth, dither.get());
+    }
+    const bool cancelled = cancel.load();
+    if (!source.End(ok && i == height)) ok = false;
+    source.Close();
+    ok = ok && i == height && !cancelled;
+    if (ok) {
+        picture.BuildPyramid();
+    } else {
+        picture.Free();
+    }
+    loadError = ok ? kPanoLoadOk : kPanoNotRead;
+    return ok;
+}
+
 void PanoEngine::RunLoadSteps(bool onWorker) {
+    sphereLoaded_ = false;
     const int fill = (MemoryClass == 2 && currentBuffer == 0) ? 1 : 0;
     fillBuffer = fill;
     const bool fromFile = fillColour == 0;
@@ -121,6 +164,21 @@ void PanoEngine::RunLoadSteps(bool onWorker) {
         }
         width = source->ImageWidth();
         height = source->ImageHeight();
+        if (source->IsSphere()) {
+            sphereLoaded_ = true;
+            if (onWorker) {
+                // Never ahead: the one sphere may be on screen. The view loads it in the
+                // foreground when it is shown.
+                source->End(false);
+                source->Close();
+                PanoPreloadedIndex = -1;
+                PanoPreloadingIndex = -1;
+                loadError = kPanoLoadOk;
+                return;
+            }
+            LoadSphereRows(*source, width, height);
+            return;
+        }
         int refused = kPanoLoadOk;
         if (width > PanoBuffer::kMaxWidth) {
             refused = kPanoTooWide;
@@ -230,8 +288,14 @@ void PanoEngine::PanoFinishLoad(bool onWorker) {
             if (grown) RunLoadSteps(false);
         }
         while (loadError != kPanoLoadOk) {
-            const std::string text = FormatPath(
-                loadError == kPanoNotOpened ? kPanoCannotOpen : kPanoNotReadText, nextName);
+            std::string text;
+            if (loadError == kPanoSphereRefused) {
+                text = FormatPath(kPanoSphereRefusedText, nextName);
+                text.replace(text.rfind("%s"), 2, sphereRefusal_);
+            } else {
+                text = FormatPath(loadError == kPanoNotOpened ? kPanoCannotOpen : kPanoNotReadText,
+                                  nextName);
+            }
             const MsgResult answer =
                 ShowMessageBox(text, texts::kErrorCaption, MsgButtons::RetryCancel, MsgIcon::Error);
             if (answer != MsgResult::Retry) {
@@ -301,8 +365,9 @@ bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
         // taking the fill for its file.
         currentName = colour == 0 ? name : std::string();
         panoDepth = screenDepth;
-        currentBuffer = fillBuffer.load();
         PanoPreloadedIndex = -1;
+        sphereShown_ = sphereLoaded_.load();
+        if (!sphereShown_) currentBuffer = fillBuffer.load();
         if (loadedWidth != panoWidth || loadedHeight != panoHeight) {
             panoWidth = loadedWidth;
             panoHeight = loadedHeight;
@@ -312,6 +377,7 @@ bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
     } else {
         panoWidth = 0;
         panoHeight = 0;
+        sphereShown_ = false;
     }
     if (showedCursor) services_->RestoreCursor();
     return ok;
@@ -345,6 +411,8 @@ void PanoEngine::PanoShutdown() {
     pool_.reset();
     buffers[0].Free();
     buffers[1].Free();
+    sphere_.reset();
+    sphereShown_ = false;
     rowsAllocated = 0;
     panoWidth = 0;
     panoHeight = 0;

@@ -11,6 +11,7 @@
 
 #include "Files.h"
 #include "PanoPixels.h"
+#include "SpherePicture.h"
 
 namespace tourview {
 
@@ -48,8 +49,10 @@ bool PlainPanoSource::Open(const std::string& path) {
 bool PlainPanoSource::Begin() {
     if (!open_) return false;
     int width = 0, height = 0;
+    sphere_ = false;
     if (!JpegPictureSize(bytes_, width, height)) return false;
-    switch (PanoramaFormOf(width, height)) {
+    const bool keepWhole = keepSpheres_ && width == 2 * height;
+    switch (keepWhole ? PanoramaForm::Strip : PanoramaFormOf(width, height)) {
         case PanoramaForm::Equirectangular:
             if (stripFrom_ != bytes_) {
                 std::string why;
@@ -84,6 +87,7 @@ bool PlainPanoSource::Begin() {
     jpeg_read_header(&s.cinfo, TRUE);
     s.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&s.cinfo);
+    sphere_ = keepWhole;
     return true;
 }
 
@@ -164,7 +168,7 @@ std::string Size(int width, int height) {
 
 }  // namespace
 
-std::string PlainPanoramaProblem(const std::string& path) {
+std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres) {
     std::string bytes;
     errno = 0;
     switch (ReadWholeFile(path, bytes)) {
@@ -177,6 +181,9 @@ std::string PlainPanoramaProblem(const std::string& path) {
     }
     int width = 0, height = 0;
     if (!JpegPictureSize(bytes, width, height)) return "not a JPEG picture";
+    if (keepSpheres && width == 2 * height && width > SpherePicture::kMaxWidth)
+        return Size(width, height) + " is larger than the viewer takes (a full sphere at most " +
+               Size(SpherePicture::kMaxWidth, SpherePicture::kMaxHeight) + ")";
     switch (PanoramaFormOf(width, height)) {
         case PanoramaForm::Equirectangular:
             break;

@@ -66,8 +66,8 @@ check "plain run exits 0 (got $rc)" test $rc -eq 0
 check "no boxes on a plain panorama" test ! -s "$work/err3"
 check "plain and scrambled show alike" test -s "$work/plain.png"
 
-# A camera's whole sphere, too wide and too high for the engine as it is: converted on
-# loading, it shows without a box.
+# A camera's whole sphere, too wide and too high for a strip: kept whole as a sphere,
+# it shows without a box.
 "$make_pano" "$work/sphere" 6080x3040 > /dev/null || { echo "cannot make the sphere"; exit 1; }
 TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/sphere/plain.jpg" --plain \
   --screen 1024x768 --screenshot "$work/sphere.png" 2> "$work/err6" < /dev/null
