@@ -25,6 +25,7 @@ struct FakePicture {
     bool beginFails = false;
     int failRow = -1;  // ReadRow fails at this row
     bool finishFails = false;
+    bool sphere = false;  // the source serves it as a whole sphere
 };
 
 class FakeSource : public PanoRowSource {
@@ -60,6 +61,7 @@ class FakeSource : public PanoRowSource {
     }
     bool End(bool allRowsRead) override { return allRowsRead && !open_->finishFails; }
     void Close() override { open_ = nullptr; }
+    bool IsSphere() const override { return open_ != nullptr && open_->sphere; }
 
   private:
     FakePicture* open_ = nullptr;
