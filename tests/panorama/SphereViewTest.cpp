@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "PanoConvert.h"
 #include "PanoFixture.h"
+#include "PlainPanoSource.h"
 #include "RenderPool.h"
 
 namespace tourview::test {
@@ -242,6 +244,84 @@ TEST(SphereRenderPool, BandsEqualTheOneThreadFrame) {
     ASSERT_EQ(pool.Threads(), 4);
     pool.Render(render, job);
     EXPECT_TRUE(one == banded);
+}
+
+// An author's JPEG opened for the viewer: exactly 2:1 is served whole as a sphere, a
+// picture a pixel off 2:1 (or any, for a source that does not keep spheres) as the strip
+// cut from it, and one too large for a sphere is named with its size and the limit.
+TEST(PlainSphereSource, ServesAnExactTwoToOnePictureWholeAndOthersAsStrips) {
+    TempDir dir;
+    const auto write = [&](const std::string& name, int w, int h) {
+        RgbPicture pic{w, h, std::vector<std::uint8_t>(3u * w * h)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Caps within 6 degrees of the poles, beyond any strip's band.
+                const std::uint32_t c = y < h / 32 ? kSky : y >= h - h / 32 ? kGround : 0x808080;
+                std::uint8_t* p = pic.rgb.data() + 3u * (static_cast<std::size_t>(y) * w + x);
+                p[0] = static_cast<std::uint8_t>(c >> 16);
+                p[1] = static_cast<std::uint8_t>(c >> 8);
+                p[2] = static_cast<std::uint8_t>(c);
+            }
+        std::string jpeg;
+        EXPECT_TRUE(EncodePlainJpeg(pic, 95, jpeg));
+        dir.Write(name, jpeg);
+        return jpeg;
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        bool keep;
+        bool sphere;
+    } cases[] = {{"exact.jpg", 1024, 512, true, true},
+                 {"off.jpg", 1026, 512, true, false},
+                 {"strips.jpg", 1024, 512, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.w, c.h);
+        EXPECT_EQ(PlainPanoramaProblem(dir.File(c.name), c.keep), "");
+        PlainPanoSource source;
+        source.SetKeepSpheres(c.keep);
+        ASSERT_TRUE(source.Open(dir.File(c.name)));
+        ASSERT_TRUE(source.Begin());
+        EXPECT_EQ(source.IsSphere(), c.sphere);
+        if (c.sphere) {
+            EXPECT_EQ(source.ImageWidth(), c.w);
+            EXPECT_EQ(source.ImageHeight(), c.h);
+        } else {
+            EXPECT_LT(source.ImageHeight(), c.h) << "the strip is a band of latitudes";
+        }
+        std::vector<std::uint8_t> row(3u * source.ImageWidth() + 32);
+        int rows = 0;
+        std::uint8_t first[3] = {};
+        while (rows < source.ImageHeight() && source.ReadRow(row.data())) {
+            if (rows == 0) std::copy(row.begin(), row.begin() + 3, first);
+            ++rows;
+        }
+        EXPECT_EQ(rows, source.ImageHeight());
+        EXPECT_TRUE(source.End(true));
+        source.Close();
+        // The sphere's top row is its sky; a strip's starts below it.
+        const int blue = first[2];
+        if (c.sphere) {
+            EXPECT_GT(blue, 0xC0);
+        } else {
+            EXPECT_LT(blue, 0xC0);
+        }
+    }
+
+    // A header that claims 20000 x 10000 is refused before anything is decoded.
+    std::string jpeg = write("huge.jpg", 64, 32);
+    const std::size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    const auto put16 = [&](std::size_t at, int v) {
+        jpeg[at] = static_cast<char>(v >> 8);
+        jpeg[at + 1] = static_cast<char>(v & 0xFF);
+    };
+    put16(sof + 5, 10000);
+    put16(sof + 7, 20000);
+    dir.Write("huge.jpg", jpeg);
+    EXPECT_EQ(PlainPanoramaProblem(dir.File("huge.jpg"), true),
+              "20000 x 10000 is larger than the viewer takes (a full sphere at most 16384 x 8192)");
 }
 
 }  // namespace
