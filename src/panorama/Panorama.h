@@ -77,6 +77,9 @@ class PanoRowSource {
     // After Begin: the picture is a whole sphere (2:1) to be kept as one rather than a
     // strip. Sources that make every picture a strip keep the default.
     virtual bool IsSphere() const { return false; }
+    // Before Begin: decode the next picture at 1 / denominator of its size (a power of two
+    // up to 8), as the decoder's scaled output; false when the source cannot.
+    virtual bool SetScale(int denominator) { return denominator == 1; }
 };
 
 // Everything the loader needs from the rest of the program.
@@ -162,6 +165,13 @@ class PanoEngine {
     const SpherePanorama& SphereView() const { return *sphere_; }
     // Why the last sphere was refused (kPanoSphereRefused), naming its size and the limit.
     const std::string& SphereRefusal() const { return sphereRefusal_; }
+    // A sphere at least this wide is shown first from a scaled decode, while its full detail
+    // loads on a worker.
+    int coarseFirstWidth = 8192;
+    // The full detail of a sphere shown coarse first is still loading.
+    bool SphereDetailLoading() const { return detail_ != nullptr; }
+    // Called on the UI thread when a sphere's full detail has replaced its coarse picture.
+    std::function<void()> onSphereDetail;
 
     // ---- view ----
     int PanoTurn(int angle, bool toNearest);
@@ -280,6 +290,9 @@ class PanoEngine {
     void SyncSphereView();
     bool ResetSphereLimits(bool newPanorama);
     bool LoadSphereRows(PanoRowSource& source, int width, int height);
+    bool DecodeSphere(PanoRowSource& source, SpherePicture& picture);
+    void StartSphereDetail();
+    void FinishSphereDetail(bool ok);
     bool RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width,
                            int height, int size);
     void InvalidateViews(bool radius);
@@ -311,6 +324,11 @@ class PanoEngine {
     // rows and columns span the same angle).
     std::unique_ptr<SpherePanorama> sphere_;
     bool sphereShown_ = false;
+    // A sphere shown coarse first: its full picture, which only the detail worker writes
+    // until its completion swaps it in on the UI thread; and whether the load just made
+    // needs that worker.
+    std::unique_ptr<SpherePicture> detail_;
+    bool detailPending_ = false;
     std::atomic<bool> sphereLoaded_{false};  // the last load filled a sphere
     std::string sphereRefusal_;
 };

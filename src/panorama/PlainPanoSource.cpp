@@ -46,12 +46,20 @@ bool PlainPanoSource::Open(const std::string& path) {
     return true;
 }
 
+bool PlainPanoSource::SetScale(int denominator) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return false;
+    if (denominator != 1 && !keepSpheres_) return false;
+    scale_ = denominator;
+    return true;
+}
+
 bool PlainPanoSource::Begin() {
     if (!open_) return false;
     int width = 0, height = 0;
     sphere_ = false;
     if (!JpegPictureSize(bytes_, width, height)) return false;
     const bool keepWhole = keepSpheres_ && width == 2 * height;
+    if (scale_ != 1 && !keepWhole) return false;
     switch (keepWhole ? PanoramaForm::Strip : PanoramaFormOf(width, height)) {
         case PanoramaForm::Equirectangular:
             if (stripFrom_ != bytes_) {
@@ -86,6 +94,9 @@ bool PlainPanoSource::Begin() {
                  static_cast<unsigned long>(bytes_.size()));
     jpeg_read_header(&s.cinfo, TRUE);
     s.cinfo.out_color_space = JCS_RGB;
+    // The decoder's own scaling: a coarse first view of a large sphere at its speed.
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = static_cast<unsigned>(scale_);
     jpeg_start_decompress(&s.cinfo);
     sphere_ = keepWhole;
     return true;

@@ -27,6 +27,8 @@ class PlainPanoSource : public PanoRowSource {
     bool End(bool allRowsRead) override;
     void Close() override;
     bool IsSphere() const override { return sphere_; }
+    // Scaled decodes serve spheres only: a strip is made from the whole picture.
+    bool SetScale(int denominator) override;
     // Serve exact 2:1 pictures whole, as spheres (the viewer); off, they become strips.
     void SetKeepSpheres(bool keep) { keepSpheres_ = keep; }
 
@@ -43,6 +45,7 @@ class PlainPanoSource : public PanoRowSource {
     bool fromStrip_ = false;
     bool keepSpheres_ = false;
     bool sphere_ = false;
+    int scale_ = 1;
     int nextRow_ = 0;
 };
 
