@@ -215,6 +215,52 @@ TEST_F(PanoFixture, ASphereIsNeverLoadedAheadButLoadsWhenItsViewIsShown) {
     EXPECT_EQ(engine.panoWidth, 1024);
 }
 
+TEST_F(PanoFixture, ALargeSphereShowsCoarseFirstAndItsFullDetailAfter) {
+    Start(32, 640, 480);
+    engine.coarseFirstWidth = 4096;
+    int details = 0;
+    engine.onSphereDetail = [&] { ++details; };
+    FakePicture big = CappedSphere(4096);
+    big.scalable = true;
+    ASSERT_TRUE(LoadPicture("/p/big.jpg", big));
+    // The first view comes from a half-size decode (about 2048 wide)...
+    ASSERT_TRUE(engine.IsSphere());
+    EXPECT_EQ(engine.SphereView().picture.Width(), 2048);
+    EXPECT_EQ(engine.panoWidth, 4096);
+    EXPECT_TRUE(engine.SphereDetailLoading());
+    EXPECT_EQ(services.workers, 1);
+    ASSERT_TRUE(engine.PanoTilt(-9000, false));
+    ASSERT_TRUE(engine.PanoRender(FullSize, true));
+    EXPECT_EQ(Pixel4(FullSize, 320, 240), kSky);
+    EXPECT_EQ(details, 0);
+
+    // ...and the worker's full picture takes its place at the completion, within the bound.
+    services.ProcessPendingUiWork();
+    EXPECT_EQ(details, 1);
+    EXPECT_FALSE(engine.SphereDetailLoading());
+    const SpherePicture& pic = engine.SphereView().picture;
+    EXPECT_EQ(pic.Width(), 4096);
+    EXPECT_EQ(pic.Height(), 2048);
+    EXPECT_LE(pic.Bytes(), 3u * 4096u * 2048u * 4u / 2u);
+    ASSERT_TRUE(engine.PanoRender(FullSize, true));
+    EXPECT_EQ(Pixel4(FullSize, 320, 240), kSky);
+    EXPECT_EQ(services.pauses, services.resumes);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // A full picture that fails to read leaves the coarse view up with the file's box.
+    big.failRow = 1500;  // past the coarse picture's rows
+    boxes.answers = {MsgResult::Cancel};
+    ASSERT_TRUE(LoadPicture("/p/damaged.jpg", big));
+    EXPECT_EQ(engine.SphereView().picture.Width(), 2048);
+    services.ProcessPendingUiWork();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "File /p/damaged.jpg not read - connect/switch on network or insert DVD/CD, then "
+              "retry");
+    EXPECT_EQ(services.endPrograms, 1);
+    EXPECT_EQ(details, 1);
+}
+
 TEST(SphereRenderPool, BandsEqualTheOneThreadFrame) {
     SpherePanorama pano;
     ASSERT_EQ(pano.picture.Allocate(1024, 512, 32), SphereError::None);
