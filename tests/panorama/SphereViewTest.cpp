@@ -99,6 +99,18 @@ TEST_F(PanoFixture, SphereIsKeptWholeAndItsViewReachesBothPoles) {
     }
 }
 
+TEST_F(PanoFixture, ACopyOfASphereViewShowsWhatTheWindowShows) {
+    Start(24, 640, 480);
+    ASSERT_TRUE(LoadPicture("/p/sphere.jpg", CappedSphere(2048)));
+    ASSERT_TRUE(engine.PanoTilt(18000, false));  // straight down
+    std::vector<std::string> journal;
+    FakeBitmap bitmap(&journal);
+    ASSERT_TRUE(engine.PanoRenderToBitmap(bitmap, 640, 480));
+    ASSERT_EQ(bitmap.bytes, 3);
+    const std::uint8_t* p = bitmap.Row(240) + 3 * 320;  // blue, green, red
+    EXPECT_EQ(static_cast<std::uint32_t>(p[2]) << 16 | p[1] << 8 | p[0], kGround);
+}
+
 TEST_F(PanoFixture, SphereHeadingWrapsAndAStripAfterItIsDrawnAsBefore) {
     Start(32, 640, 480);
     ASSERT_TRUE(LoadPicture("/p/sphere.jpg", CappedSphere(2048)));
