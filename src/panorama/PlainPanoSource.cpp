@@ -222,6 +222,13 @@ std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres) {
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
+    // A sphere kept whole may be 16384 wide: an eighth-size decode still reads every
+    // coded block (so damage and a short file show) at a fraction of the cost, and the
+    // viewer's first view is not kept waiting for a second full decode.
+    if (keepSpheres && width == 2 * height) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+    }
     jpeg_start_decompress(&cinfo);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(cinfo.output_width) * 3);
     while (cinfo.output_scanline < cinfo.output_height && !errors.endedEarly) {

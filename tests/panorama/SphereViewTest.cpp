@@ -367,6 +367,12 @@ TEST(PlainSphereSource, ServesAnExactTwoToOnePictureWholeAndOthersAsStrips) {
         }
     }
 
+    // A sphere cut short is found out, as a strip is, though checked at an eighth of its size.
+    const std::string whole = dir.Read("exact.jpg");
+    dir.Write("cut.jpg", whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(PlainPanoramaProblem(dir.File("cut.jpg"), true),
+              "cut short: the file ends before the picture does");
+
     // A header that claims 20000 x 10000 is refused before anything is decoded.
     std::string jpeg = write("huge.jpg", 64, 32);
     const std::size_t sof = jpeg.find("\xFF\xC0");
