@@ -208,8 +208,8 @@ void PanoEngine::StartSphereDetail() {
     services_->StartWorker(
         [this, name, ok] {
             PanoRowSource& source = services_->Source();
-            *ok = source.Open(name) && source.SetScale(1) && source.Begin() &&
-                  source.IsSphere() && DecodeSphere(source, *detail_);
+            *ok = source.Open(name) && source.SetScale(1) && source.Begin() && source.IsSphere() &&
+                  DecodeSphere(source, *detail_);
             workerRunning = false;
         },
         [this, serial, ok] {
@@ -235,9 +235,9 @@ void PanoEngine::FinishSphereDetail(bool ok) {
         return;
     }
     // The coarse view stays while the user decides, as for any file that cannot be read.
-    const MsgResult answer = ShowMessageBox(FormatPath(kPanoNotReadText, currentName),
-                                            texts::kErrorCaption, MsgButtons::RetryCancel,
-                                            MsgIcon::Error);
+    const MsgResult answer =
+        ShowMessageBox(FormatPath(kPanoNotReadText, currentName), texts::kErrorCaption,
+                       MsgButtons::RetryCancel, MsgIcon::Error);
     if (answer == MsgResult::Retry) {
         StartSphereDetail();
         return;

@@ -125,8 +125,8 @@ void PanoEngine::SyncSphereView() {
     const int H = panoHeight;
     if (!sphere_ || W == 0 || H == 0) return;
     sphere_->heading = static_cast<double>(Heading - 8 * W) * 360.0 / (16.0 * W);
-    sphere_->tilt = std::clamp(static_cast<double>(8 * (H - 1) - Tilt) * 180.0 / (16.0 * H),
-                               -90.0, 90.0);
+    sphere_->tilt =
+        std::clamp(static_cast<double>(8 * (H - 1) - Tilt) * 180.0 / (16.0 * H), -90.0, 90.0);
     sphere_->fov = FieldOfView / 100.0;
 }
 

@@ -35,7 +35,7 @@ enum PanoLoadError : int {
     kPanoNotRead = 2,  // header, start or a row rejected; or cancelled
     kPanoTooWide = 3,
     kPanoTooHigh = 5,
-    kPanoMustGrow = 6,  // no box: the buffers grow and the load runs again
+    kPanoMustGrow = 6,       // no box: the buffers grow and the load runs again
     kPanoSphereRefused = 7,  // a full sphere too large to hold, or its memory refused
 };
 
@@ -293,8 +293,8 @@ class PanoEngine {
     bool DecodeSphere(PanoRowSource& source, SpherePicture& picture);
     void StartSphereDetail();
     void FinishSphereDetail(bool ok);
-    bool RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width,
-                           int height, int size);
+    bool RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width, int height,
+                           int size);
     void InvalidateViews(bool radius);
     void RecomputeTiltLimitState();
     ViewGeometry Geometry() const;
