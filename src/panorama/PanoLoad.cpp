@@ -111,7 +111,11 @@ bool PanoEngine::DecodeSphere(PanoRowSource& source, SpherePicture& picture) {
             ok = false;
             break;
         }
-        PackRow(rgb.data(), picture.Row(i), width, picture.Depth(), dither.get());
+        // The packer's dither draws cover a strip's row (4095 pixels); a sphere's longer
+        // row is packed in pieces of that size, the draws running on from one to the next.
+        for (int x = 0; x < width; x += PanoBuffer::kMaxWidth)
+            PackRow(rgb.data() + 3 * static_cast<std::size_t>(x), picture.Row(i) + x,
+                    std::min(PanoBuffer::kMaxWidth, width - x), picture.Depth(), dither.get());
     }
     if (!source.End(ok && i == height)) ok = false;
     source.Close();

@@ -99,6 +99,22 @@ TEST_F(PanoFixture, SphereIsKeptWholeAndItsViewReachesBothPoles) {
     }
 }
 
+TEST_F(PanoFixture, A16BitSphereWiderThanAStripIsDitheredWithoutCarries) {
+    Start(16, 640, 480);
+    // Mid grey: 128 plus any draw of 1..7 is 16 in each 5-bit field; a draw from outside
+    // the dither table would overflow into the gaps.
+    FakePicture grey{4200, 2100, [](int, int) { return 0x808080u; }};
+    grey.sphere = true;
+    ASSERT_TRUE(LoadPicture("/p/grey.jpg", grey));
+    const SphereLevel& l0 = engine.SphereView().picture.Level(0);
+    const PackedPixel expected = 16u | 16u << 11 | 16u << 23;
+    int wrong = 0;
+    for (int y = 0; y < l0.height; y += 7)
+        for (int x = 0; x < l0.width; ++x)
+            wrong += l0.Row(y)[x] != expected;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PanoFixture, ACopyOfASphereViewShowsWhatTheWindowShows) {
     Start(24, 640, 480);
     ASSERT_TRUE(LoadPicture("/p/sphere.jpg", CappedSphere(2048)));
