@@ -479,7 +479,10 @@ bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
         panoDepth = screenDepth;
         PanoPreloadedIndex = -1;
         sphereShown_ = sphereLoaded_.load();
-        if (!sphereShown_) currentBuffer = fillBuffer.load();
+        if (!sphereShown_) {
+            currentBuffer = fillBuffer.load();
+            sphere_.reset();  // a strip now: the sphere's memory (up to 683 MB) goes
+        }
         if (loadedWidth != panoWidth || loadedHeight != panoHeight) {
             panoWidth = loadedWidth;
             panoHeight = loadedHeight;

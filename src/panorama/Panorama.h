@@ -163,6 +163,8 @@ class PanoEngine {
     // The current panorama is a whole sphere (SphereView()), not a strip in the buffers.
     bool IsSphere() const { return sphereShown_; }
     const SpherePanorama& SphereView() const { return *sphere_; }
+    // A sphere's picture is held in memory.
+    bool SphereLoaded() const { return sphere_ && sphere_->picture.Allocated(); }
     // Why the last sphere was refused (kPanoSphereRefused), naming its size and the limit.
     const std::string& SphereRefusal() const { return sphereRefusal_; }
     // A sphere at least this wide is shown first from a scaled decode, while its full detail

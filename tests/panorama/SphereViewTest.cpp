@@ -143,6 +143,7 @@ TEST_F(PanoFixture, SphereHeadingWrapsAndAStripAfterItIsDrawnAsBefore) {
 
     ASSERT_TRUE(LoadPicture("/p/strip.jpg", Strip(3000, 900)));
     EXPECT_FALSE(engine.IsSphere());
+    EXPECT_FALSE(engine.SphereLoaded()) << "the sphere's memory is given back";
     EXPECT_EQ(engine.panoHeight, 900);
     // The strip's own tilt limits, inside the picture.
     EXPECT_GT(engine.TiltMin, 0);
