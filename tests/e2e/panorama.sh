@@ -92,8 +92,13 @@ for _ in $(seq 60); do
 done
 check "sphere at the horizon shows the grey between the caps ($(pixel cap0 640 512))" \
   grey "$(pixel cap0 640 512)"
+# Held until the sky shows: a slow build turns fewer degrees a second.
 xdotool mousemove 640 512 keydown Up
-sleep 4.5
+for _ in $(seq 30); do
+  sleep 1
+  shot cap1
+  blue "$(pixel cap1 640 512)" && break
+done
 xdotool keyup Up
 sleep 1
 shot cap1
