@@ -16,6 +16,7 @@
 
 #include "PanoProgram.h"
 #include "Panorama.h"
+#include "RenderPool.h"
 #include "SphereRenderers.h"
 #include "TestPanorama.h"
 
@@ -135,6 +136,29 @@ void BM_SphereFrame(benchmark::State& state, int w, int h, double tilt, VectorIs
     state.SetLabel(label);
 }
 
+// The same spinning view drawn in row bands on the render pool, as the viewer draws
+// frames of a megapixel or more.
+void BM_SpherePoolFrame(benchmark::State& state, int w, int h, VectorIsa isa) {
+    SpherePanorama& pano = Sphere(kSphereW);
+    pano.tilt = 0;
+    pano.fov = 60;
+    pano.heading = 0;
+    Frame frame(w, h, 4);
+    RenderPool pool;
+    const SphereRenderer render = FindSphereRenderer(4, SpanFilter::Bilinear, isa);
+    for (auto _ : state) {
+        pano.heading += 1.7;
+        if (pano.heading >= 180) pano.heading -= 360;
+        SphereJob job;
+        if (render == nullptr || !PrepareSphereJob(pano, 0, w, h, frame.rows.data(), &job))
+            std::abort();
+        pool.Render(render, job);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.SetLabel("threads " + std::to_string(pool.Threads()) + " vs=Anchor/Strip/" +
+                   SizeName(w, h));
+}
+
 // The strip engine's full-quality frame at the same size, its best renderer.
 void BM_StripFrame(benchmark::State& state, int w, int h) {
     StripScene scene(w, h);
@@ -232,6 +256,11 @@ void Register() {
             ("Sphere/" + size + "/tilt70/" + VectorIsaName(isas[n - 1])).c_str(), BM_SphereFrame,
             s[0], s[1], 70.0, isas[n - 1], kSphereW)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            ("Sphere/" + size + "/tilt0/pool/" + VectorIsaName(isas[n - 1])).c_str(),
+            BM_SpherePoolFrame, s[0], s[1], isas[n - 1])
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         // A sphere as dense as the strip scene: the renderers' own cost, the picture's
         // memory traffic alike.
         benchmark::RegisterBenchmark(

@@ -64,8 +64,8 @@ std::optional<AppOptions> ParseCommandLine(const QStringList& arguments, QString
     QCommandLineOption panorama(
         "panorama", "Open the panorama viewer alone on FILE (a data-folder panorama).", "FILE");
     QCommandLineOption plain("plain",
-                             "With --panorama: FILE is an ordinary, unscrambled JPEG; a 2:1 "
-                             "360-degree picture is converted on loading.");
+                             "With --panorama: FILE is an ordinary, unscrambled JPEG; an exact "
+                             "2:1 360-degree picture is shown as the whole sphere.");
     parser.addOption(data);
     parser.addOption(screen);
     parser.addOption(shot);
@@ -522,7 +522,7 @@ bool TourviewApp::StartPanoramaAlone() {
     if (options_.plain) {
         // An author's own picture: say what is wrong with it rather than the guide's box,
         // which speaks of the installed data and offers to retry.
-        const std::string problem = PlainPanoramaProblem(path);
+        const std::string problem = PlainPanoramaProblem(path, true);
         if (!problem.empty()) {
             ShowMessageBox(path + ": " + problem, texts::kErrorCaption, MsgButtons::Ok,
                            MsgIcon::Error);
@@ -530,9 +530,11 @@ bool TourviewApp::StartPanoramaAlone() {
             shell_->Shutdown();
             return false;
         }
-        // Read as it is, not unscrambled; a camera's whole sphere becomes the strip the
-        // engine spins.
-        plainSource_ = std::make_unique<PlainPanoSource>();
+        // Read as it is, not unscrambled; a camera's exact 2:1 picture is kept whole, as a
+        // sphere one can look straight up and down in.
+        auto source = std::make_unique<PlainPanoSource>();
+        source->SetKeepSpheres(true);
+        plainSource_ = std::move(source);
         UsePanoramaSource(plainSource_.get());
     }
     shell_->Windows.Set(WindowId::PanoViewWin, CreateAppWindow(WindowId::PanoViewWin));

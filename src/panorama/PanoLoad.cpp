@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -96,7 +97,161 @@ bool PanoEngine::GrowBuffers(int height) {
     return true;
 }
 
+// Decodes the rows the source serves into level 0 of `picture` (allocated at the served
+// size), then builds its pyramid; false when a row, the finish or the size failed, or the
+// load was cancelled.
+bool PanoEngine::DecodeSphere(PanoRowSource& source, SpherePicture& picture) {
+    const int width = source.ImageWidth();
+    const int height = source.ImageHeight();
+    bool ok = width == picture.Width() && height == picture.Height();
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(std::max(width, 0)) + 32);
+    int i = 0;
+    for (; ok && i < height && !cancel.load(); ++i) {
+        if (!source.ReadRow(rgb.data())) {
+            ok = false;
+            break;
+        }
+        // The packer's dither draws cover a strip's row (4095 pixels); a sphere's longer
+        // row is packed in pieces of that size, the draws running on from one to the next.
+        for (int x = 0; x < width; x += PanoBuffer::kMaxWidth)
+            PackRow(rgb.data() + 3 * static_cast<std::size_t>(x), picture.Row(i) + x,
+                    std::min(PanoBuffer::kMaxWidth, width - x), picture.Depth(), dither.get());
+    }
+    if (!source.End(ok && i == height)) ok = false;
+    source.Close();
+    ok = ok && i == height && !cancel.load();
+    if (ok) picture.BuildPyramid();
+    return ok;
+}
+
+namespace {
+
+// The scale of a sphere's coarse first view: about 2048 wide, whole pixels on both axes.
+int CoarseScale(int width, int height) {
+    int scale = 1;
+    while (scale < 8 && width / (2 * scale) >= 2048 && width % (2 * scale) == 0 &&
+           height % (2 * scale) == 0)
+        scale *= 2;
+    return scale;
+}
+
+}  // namespace
+
+// A sphere's load on the UI thread. Its full picture is made first, so a sphere that
+// cannot be held is refused before anything is decoded. A large one is then decoded once
+// at a fraction of its size for a first view, and the worker fills the full picture; a
+// smaller one is decoded here whole. A failed load leaves no panorama, as for strips.
+bool PanoEngine::LoadSphereRows(PanoRowSource& source, int width, int height) {
+    sphereShown_ = false;
+    sphereRefusal_.clear();
+    detail_.reset();
+    detailPending_ = false;
+    loadedWidth = width;
+    loadedHeight = height;
+    if (!sphere_) sphere_ = std::make_unique<SpherePanorama>();
+    for (SphereTable& t : sphere_->tables)
+        t = SphereTable{};
+    sphere_->picture.Free();
+    auto full = std::make_unique<SpherePicture>();
+    if (full->Allocate(width, height, screenDepth) != SphereError::None) {
+        sphereRefusal_ = full->Message();
+        source.End(false);
+        source.Close();
+        loadError = kPanoSphereRefused;
+        return false;
+    }
+    const int scale = width >= coarseFirstWidth ? CoarseScale(width, height) : 1;
+    bool coarse = false;
+    if (scale > 1 && services_ != nullptr) {
+        source.End(false);
+        source.Close();
+        services_->SeedKeyStream(nextName);
+        coarse = source.Open(nextName) && source.SetScale(scale) && source.Begin();
+        if (!coarse) {
+            // Not to be had scaled: the whole picture, here.
+            source.SetScale(1);
+            services_->SeedKeyStream(nextName);
+            if (!source.Open(nextName) || !source.Begin()) {
+                full.reset();
+                loadError = kPanoNotRead;
+                return false;
+            }
+        }
+    }
+    bool ok;
+    if (coarse) {
+        ok = sphere_->picture.Allocate(width / scale, height / scale, screenDepth) ==
+                 SphereError::None &&
+             DecodeSphere(source, sphere_->picture);
+        source.SetScale(1);
+        if (ok) {
+            detail_ = std::move(full);
+            detailPending_ = true;
+        }
+    } else {
+        ok = DecodeSphere(source, *full);
+        if (ok) sphere_->picture = std::move(*full);
+    }
+    if (!ok) sphere_->picture.Free();
+    loadError = ok ? kPanoLoadOk : kPanoNotRead;
+    return ok;
+}
+
+// The full detail of the sphere on screen, decoded on the worker into detail_, which
+// nothing else touches until the completion.
+void PanoEngine::StartSphereDetail() {
+    detailPending_ = false;
+    if (services_ == nullptr || !detail_) return;
+    services_->PausePictureLoading(true);
+    services_->SeedKeyStream(currentName);
+    const std::string name = currentName;
+    cancel = false;
+    const unsigned serial = ++workerSerial_;
+    workerRunning = true;
+    auto ok = std::make_shared<bool>(false);
+    services_->StartWorker(
+        [this, name, ok] {
+            PanoRowSource& source = services_->Source();
+            *ok = source.Open(name) && source.SetScale(1) && source.Begin() && source.IsSphere() &&
+                  DecodeSphere(source, *detail_);
+            workerRunning = false;
+        },
+        [this, serial, ok] {
+            // A later load cancelled this one and made its own sphere.
+            if (serial != workerSerial_.load()) return;
+            FinishSphereDetail(*ok && !cancel.load());
+        });
+}
+
+void PanoEngine::FinishSphereDetail(bool ok) {
+    if (!foregroundLoad.load() && services_ != nullptr) services_->ResumePictureLoading();
+    if (!detail_ || !sphere_) return;
+    if (ok) {
+        // The coarse picture goes; the tables rebuild for the full one's levels.
+        std::swap(sphere_->picture, *detail_);
+        detail_.reset();
+        InvalidateViews(false);
+        if (onSphereDetail) onSphereDetail();
+        return;
+    }
+    if (cancel.load()) {
+        detail_.reset();
+        return;
+    }
+    // The coarse view stays while the user decides, as for any file that cannot be read.
+    const MsgResult answer =
+        ShowMessageBox(FormatPath(kPanoNotReadText, currentName), texts::kErrorCaption,
+                       MsgButtons::RetryCancel, MsgIcon::Error);
+    if (answer == MsgResult::Retry) {
+        StartSphereDetail();
+        return;
+    }
+    detail_.reset();
+    if (services_ != nullptr) services_->EndProgram();
+}
+
 void PanoEngine::RunLoadSteps(bool onWorker) {
+    sphereLoaded_ = false;
     const int fill = (MemoryClass == 2 && currentBuffer == 0) ? 1 : 0;
     fillBuffer = fill;
     const bool fromFile = fillColour == 0;
@@ -121,6 +276,21 @@ void PanoEngine::RunLoadSteps(bool onWorker) {
         }
         width = source->ImageWidth();
         height = source->ImageHeight();
+        if (source->IsSphere()) {
+            sphereLoaded_ = true;
+            if (onWorker) {
+                // Never ahead: the one sphere may be on screen. The view loads it in the
+                // foreground when it is shown.
+                source->End(false);
+                source->Close();
+                PanoPreloadedIndex = -1;
+                PanoPreloadingIndex = -1;
+                loadError = kPanoLoadOk;
+                return;
+            }
+            LoadSphereRows(*source, width, height);
+            return;
+        }
         int refused = kPanoLoadOk;
         if (width > PanoBuffer::kMaxWidth) {
             refused = kPanoTooWide;
@@ -230,8 +400,14 @@ void PanoEngine::PanoFinishLoad(bool onWorker) {
             if (grown) RunLoadSteps(false);
         }
         while (loadError != kPanoLoadOk) {
-            const std::string text = FormatPath(
-                loadError == kPanoNotOpened ? kPanoCannotOpen : kPanoNotReadText, nextName);
+            std::string text;
+            if (loadError == kPanoSphereRefused) {
+                text = FormatPath(kPanoSphereRefusedText, nextName);
+                text.replace(text.rfind("%s"), 2, sphereRefusal_);
+            } else {
+                text = FormatPath(loadError == kPanoNotOpened ? kPanoCannotOpen : kPanoNotReadText,
+                                  nextName);
+            }
             const MsgResult answer =
                 ShowMessageBox(text, texts::kErrorCaption, MsgButtons::RetryCancel, MsgIcon::Error);
             if (answer != MsgResult::Retry) {
@@ -301,17 +477,25 @@ bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
         // taking the fill for its file.
         currentName = colour == 0 ? name : std::string();
         panoDepth = screenDepth;
-        currentBuffer = fillBuffer.load();
         PanoPreloadedIndex = -1;
+        sphereShown_ = sphereLoaded_.load();
+        if (!sphereShown_) {
+            currentBuffer = fillBuffer.load();
+            sphere_.reset();  // a strip now: the sphere's memory (up to 683 MB) goes
+        }
         if (loadedWidth != panoWidth || loadedHeight != panoHeight) {
             panoWidth = loadedWidth;
             panoHeight = loadedHeight;
             angles.Build(panoWidth);
         }
         PanoResetLimits(true);
+        if (detailPending_) StartSphereDetail();
     } else {
         panoWidth = 0;
         panoHeight = 0;
+        sphereShown_ = false;
+        detail_.reset();
+        detailPending_ = false;
     }
     if (showedCursor) services_->RestoreCursor();
     return ok;
@@ -319,6 +503,8 @@ bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
 
 void PanoEngine::PanoPreload(int view) {
     if (!engineStarted || foregroundLoad.load() || MemoryClass < 2 || services_ == nullptr) return;
+    // The sphere on screen is still loading its detail: that worker comes first.
+    if (detail_ && workerRunning.load()) return;
     if (view == PanoPreloadedIndex.load() || view == PanoPreloadingIndex.load()) return;
     PanoCancelPreload(true);
     services_->PausePictureLoading(true);
@@ -345,6 +531,9 @@ void PanoEngine::PanoShutdown() {
     pool_.reset();
     buffers[0].Free();
     buffers[1].Free();
+    sphere_.reset();
+    detail_.reset();
+    sphereShown_ = false;
     rowsAllocated = 0;
     panoWidth = 0;
     panoHeight = 0;

@@ -3,6 +3,7 @@
 #include "Panorama.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tourview {
@@ -41,6 +42,11 @@ void PanoEngine::InvalidateViews(bool radius) {
         s.table.columnsValid = false;
         if (radius) s.radius.valid = false;
     }
+    // A sphere's tables rebuild themselves when the view changes; this is for a forced
+    // rebuild (the tilt timing) at an unchanged view.
+    if (sphere_)
+        for (SphereTable& t : sphere_->tables)
+            t.level = -1;
 }
 
 void PanoEngine::RecomputeTiltLimitState() {
@@ -89,7 +95,43 @@ bool PanoEngine::PanoCentreTilt() {
     return true;
 }
 
+// A sphere's Tilt runs in sixteenth rows from the top pole (-8, half a row above row 0's
+// centre) to the bottom one (16 H - 8); 8 (H - 1), the middle, is the horizon. The field of
+// view keeps within SphereFovLimits of the window: wide enough for 120 degrees across,
+// close enough for two screen pixels to a picture pixel.
+bool PanoEngine::ResetSphereLimits(bool newPanorama) {
+    const int W = panoWidth;
+    const int H = panoHeight;
+    if (W == 0 || H == 0 || clientWidth == 0 || clientHeight == 0) return false;
+    const SphereFovRange range = SphereFovLimits(clientWidth, clientHeight, W);
+    FovMin = static_cast<int>(std::ceil(range.min * 100));
+    FovMax = std::max(FovMin, static_cast<int>(std::floor(range.max * 100)));
+    FieldOfView = std::clamp(FieldOfView, FovMin, FovMax);
+    TiltMin = -8;
+    TiltMax = 16 * H - 8;
+    if (newPanorama) {
+        Heading = (8 * W + 8) & ~15;
+        Tilt = 8 * (H - 1);
+    } else {
+        Tilt = std::clamp(Tilt, TiltMin, TiltMax);
+    }
+    RecomputeTiltLimitState();
+    InvalidateViews(false);
+    return true;
+}
+
+void PanoEngine::SyncSphereView() {
+    const int W = panoWidth;
+    const int H = panoHeight;
+    if (!sphere_ || W == 0 || H == 0) return;
+    sphere_->heading = static_cast<double>(Heading - 8 * W) * 360.0 / (16.0 * W);
+    sphere_->tilt =
+        std::clamp(static_cast<double>(8 * (H - 1) - Tilt) * 180.0 / (16.0 * H), -90.0, 90.0);
+    sphere_->fov = FieldOfView / 100.0;
+}
+
 bool PanoEngine::PanoResetLimits(bool newPanorama) {
+    if (sphereShown_) return ResetSphereLimits(newPanorama);
     const int W = panoWidth;
     const int H = panoHeight;
     if (W == 0 || H == 0 || clientHeight == 0) return false;
@@ -234,8 +276,25 @@ const QualityLadder& PanoEngine::Ladder() const {
     return ladders_[bytes - 2];
 }
 
+bool PanoEngine::RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width,
+                                   int height, int s) {
+    SyncSphereView();
+    SphereJob job;
+    if (!PrepareSphereJob(*sphere_, s, width, height, rows, &job)) return false;
+    const SphereRenderer render = FindSphereRenderer(bytes, static_cast<SpanFilter>(filter), isa);
+    if (render == nullptr) return false;
+    if (static_cast<std::int64_t>(width) * height < RenderPool::kMinPixels) {
+        render(job);
+    } else {
+        if (!pool_) pool_ = std::make_unique<RenderPool>(renderThreads_);
+        pool_->Render(render, job);
+    }
+    return true;
+}
+
 bool PanoEngine::RunRenderer(int bytes, int filter, std::uint8_t* const* rows, int width,
                              int height, int s) {
+    if (sphereShown_) return RunSphereRenderer(bytes, filter, rows, width, height, s);
     const ViewTable& table = sizes[s].table;
     if (!table.columnsValid || !table.rowsValid || table.width != width || table.height != height)
         return false;
@@ -276,9 +335,11 @@ bool PanoEngine::PanoRender(int s, bool noPresent) {
     if (size.width < 2 || size.height < 1) return false;
     // A field of view set without limits is brought within this panorama's.
     if (FovMax != 0 && (FieldOfView < FovMin || FieldOfView > FovMax)) PanoResetLimits(false);
-    if (!size.table.columnsValid) BuildColumns(s);
-    if (!size.table.rowsValid) BuildRows(s);
-    if (!size.table.columnsValid) return false;
+    if (!sphereShown_) {
+        if (!size.table.columnsValid) BuildColumns(s);
+        if (!size.table.rowsValid) BuildRows(s);
+        if (!size.table.columnsValid) return false;
+    }
 
     const int index = s == FullSize ? StillQuality : s == SpinSize ? SpinQuality : TiltQuality;
     const int level = StepDownPastDisabled(Ladder(), index);
@@ -314,8 +375,10 @@ bool PanoEngine::PanoRenderToBitmap(PanoBitmap& bitmap, int a, int b) {
     if (panoWidth == 0 || !display || a <= 0 || b <= 0) return false;
     PanoSizeState& size0 = sizes[FullSize];
     if (size0.width < 2 || size0.height < 1) return false;
-    if (!size0.table.columnsValid) BuildColumns(FullSize);
-    if (!size0.table.columnsValid) return false;
+    if (!sphereShown_) {
+        if (!size0.table.columnsValid) BuildColumns(FullSize);
+        if (!size0.table.columnsValid) return false;
+    }
 
     if (!bitmap.SetFormat(a, b, 3)) return false;
     const bool direct = screenDepth == 24 && a == size0.width && b == size0.height;

@@ -20,6 +20,7 @@
 #include "PanoQuality.h"
 #include "RenderPool.h"
 #include "SpanRenderers.h"
+#include "SphereRenderers.h"
 #include "ViewTables.h"
 
 namespace tourview {
@@ -34,13 +35,17 @@ enum PanoLoadError : int {
     kPanoNotRead = 2,  // header, start or a row rejected; or cancelled
     kPanoTooWide = 3,
     kPanoTooHigh = 5,
-    kPanoMustGrow = 6,  // no box: the buffers grow and the load runs again
+    kPanoMustGrow = 6,       // no box: the buffers grow and the load runs again
+    kPanoSphereRefused = 7,  // a full sphere too large to hold, or its memory refused
 };
 
 inline constexpr char kPanoCannotOpen[] =
     "Cannot open file %s - connect/switch on network or insert DVD/CD, then retry";
 inline constexpr char kPanoNotReadText[] =
     "File %s not read - connect/switch on network or insert DVD/CD, then retry";
+// A sphere that cannot be held: retrying the network or the disc would not help, so the
+// box says what is wrong (the sphere's own refusal names the size and the limit).
+inline constexpr char kPanoSphereRefusedText[] = "File %s not read - %s";
 
 inline constexpr int kFillPanoWidth = 3880;
 inline constexpr int kFillPanoHeight = 1125;
@@ -69,6 +74,12 @@ class PanoRowSource {
     // failed.
     virtual bool End(bool allRowsRead) = 0;
     virtual void Close() = 0;
+    // After Begin: the picture is a whole sphere (2:1) to be kept as one rather than a
+    // strip. Sources that make every picture a strip keep the default.
+    virtual bool IsSphere() const { return false; }
+    // Before Begin: decode the next picture at 1 / denominator of its size (a power of two
+    // up to 8), as the decoder's scaled output; false when the source cannot.
+    virtual bool SetScale(int denominator) { return denominator == 1; }
 };
 
 // Everything the loader needs from the rest of the program.
@@ -149,6 +160,20 @@ class PanoEngine {
     void PanoShutdown();
     // The load steps, as the worker runs them.
     void RunLoadSteps(bool onWorker);
+    // The current panorama is a whole sphere (SphereView()), not a strip in the buffers.
+    bool IsSphere() const { return sphereShown_; }
+    const SpherePanorama& SphereView() const { return *sphere_; }
+    // A sphere's picture is held in memory.
+    bool SphereLoaded() const { return sphere_ && sphere_->picture.Allocated(); }
+    // Why the last sphere was refused (kPanoSphereRefused), naming its size and the limit.
+    const std::string& SphereRefusal() const { return sphereRefusal_; }
+    // A sphere at least this wide is shown first from a scaled decode, while its full detail
+    // loads on a worker.
+    int coarseFirstWidth = 8192;
+    // The full detail of a sphere shown coarse first is still loading.
+    bool SphereDetailLoading() const { return detail_ != nullptr; }
+    // Called on the UI thread when a sphere's full detail has replaced its coarse picture.
+    std::function<void()> onSphereDetail;
 
     // ---- view ----
     int PanoTurn(int angle, bool toNearest);
@@ -263,6 +288,15 @@ class PanoEngine {
     std::string ViewMarkText = kDefaultViewMarkText;
 
   private:
+    // The sphere's view in its own units, from Heading, Tilt and FieldOfView.
+    void SyncSphereView();
+    bool ResetSphereLimits(bool newPanorama);
+    bool LoadSphereRows(PanoRowSource& source, int width, int height);
+    bool DecodeSphere(PanoRowSource& source, SpherePicture& picture);
+    void StartSphereDetail();
+    void FinishSphereDetail(bool ok);
+    bool RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width, int height,
+                           int size);
     void InvalidateViews(bool radius);
     void RecomputeTiltLimitState();
     ViewGeometry Geometry() const;
@@ -286,6 +320,19 @@ class PanoEngine {
     int renderThreads_ = 0;
     std::unique_ptr<RenderPool> pool_;      // made at the first frame large enough to share
     std::vector<std::uint8_t*> frameRows_;  // PanoRender's surface rows, kept between frames
+    // One sphere at a time: a second would double memory that may reach 800 MB, so a
+    // sphere loads in the foreground over the one shown and is never loaded ahead. Its
+    // view follows Heading, Tilt and FieldOfView in the strip's units (a 2:1 picture's
+    // rows and columns span the same angle).
+    std::unique_ptr<SpherePanorama> sphere_;
+    bool sphereShown_ = false;
+    // A sphere shown coarse first: its full picture, which only the detail worker writes
+    // until its completion swaps it in on the UI thread; and whether the load just made
+    // needs that worker.
+    std::unique_ptr<SpherePicture> detail_;
+    bool detailPending_ = false;
+    std::atomic<bool> sphereLoaded_{false};  // the last load filled a sphere
+    std::string sphereRefusal_;
 };
 
 // The program's engine: the installed one, else a process-wide instance.

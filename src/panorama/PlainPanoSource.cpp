@@ -11,6 +11,7 @@
 
 #include "Files.h"
 #include "PanoPixels.h"
+#include "SpherePicture.h"
 
 namespace tourview {
 
@@ -45,11 +46,21 @@ bool PlainPanoSource::Open(const std::string& path) {
     return true;
 }
 
+bool PlainPanoSource::SetScale(int denominator) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return false;
+    if (denominator != 1 && !keepSpheres_) return false;
+    scale_ = denominator;
+    return true;
+}
+
 bool PlainPanoSource::Begin() {
     if (!open_) return false;
     int width = 0, height = 0;
+    sphere_ = false;
     if (!JpegPictureSize(bytes_, width, height)) return false;
-    switch (PanoramaFormOf(width, height)) {
+    const bool keepWhole = keepSpheres_ && width == 2 * height;
+    if (scale_ != 1 && !keepWhole) return false;
+    switch (keepWhole ? PanoramaForm::Strip : PanoramaFormOf(width, height)) {
         case PanoramaForm::Equirectangular:
             if (stripFrom_ != bytes_) {
                 std::string why;
@@ -83,7 +94,11 @@ bool PlainPanoSource::Begin() {
                  static_cast<unsigned long>(bytes_.size()));
     jpeg_read_header(&s.cinfo, TRUE);
     s.cinfo.out_color_space = JCS_RGB;
+    // The decoder's own scaling: a coarse first view of a large sphere at its speed.
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = static_cast<unsigned>(scale_);
     jpeg_start_decompress(&s.cinfo);
+    sphere_ = keepWhole;
     return true;
 }
 
@@ -164,7 +179,7 @@ std::string Size(int width, int height) {
 
 }  // namespace
 
-std::string PlainPanoramaProblem(const std::string& path) {
+std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres) {
     std::string bytes;
     errno = 0;
     switch (ReadWholeFile(path, bytes)) {
@@ -177,6 +192,9 @@ std::string PlainPanoramaProblem(const std::string& path) {
     }
     int width = 0, height = 0;
     if (!JpegPictureSize(bytes, width, height)) return "not a JPEG picture";
+    if (keepSpheres && width == 2 * height && width > SpherePicture::kMaxWidth)
+        return Size(width, height) + " is larger than the viewer takes (a full sphere at most " +
+               Size(SpherePicture::kMaxWidth, SpherePicture::kMaxHeight) + ")";
     switch (PanoramaFormOf(width, height)) {
         case PanoramaForm::Equirectangular:
             break;
@@ -204,6 +222,13 @@ std::string PlainPanoramaProblem(const std::string& path) {
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
+    // A sphere kept whole may be 16384 wide: an eighth-size decode still reads every
+    // coded block (so damage and a short file show) at a fraction of the cost, and the
+    // viewer's first view is not kept waiting for a second full decode.
+    if (keepSpheres && width == 2 * height) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+    }
     jpeg_start_decompress(&cinfo);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(cinfo.output_width) * 3);
     while (cinfo.output_scanline < cinfo.output_height && !errors.endedEarly) {

@@ -2,8 +2,9 @@
 // render-view's --plain: authors checking a picture before it is scrambled into the data
 // folder. A strip is decoded row by row, as the program's own files are; a camera's 2:1
 // sphere is made into the engine's strip in memory on Begin (as the builder makes it) and
-// its rows are served from there. Any other shape is refused at Begin, so the engine gives
-// its not-read box.
+// its rows are served from there, unless the source keeps spheres: then an exact 2:1
+// picture is decoded row by row like a strip and the engine holds it whole. Any other
+// shape is refused at Begin, so the engine gives its not-read box.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,11 @@ class PlainPanoSource : public PanoRowSource {
     bool ReadRow(std::uint8_t* rgb) override;
     bool End(bool allRowsRead) override;
     void Close() override;
+    bool IsSphere() const override { return sphere_; }
+    // Scaled decodes serve spheres only: a strip is made from the whole picture.
+    bool SetScale(int denominator) override;
+    // Serve exact 2:1 pictures whole, as spheres (the viewer); off, they become strips.
+    void SetKeepSpheres(bool keep) { keepSpheres_ = keep; }
 
     struct State;
 
@@ -37,12 +43,16 @@ class PlainPanoSource : public PanoRowSource {
     std::string stripFrom_;
     RgbPicture strip_;
     bool fromStrip_ = false;
+    bool keepSpheres_ = false;
+    bool sphere_ = false;
+    int scale_ = 1;
     int nextRow_ = 0;
 };
 
 // What keeps the ordinary JPEG at `path` from being shown as a panorama, in an author's
 // words (missing, not a JPEG, the wrong shape, too large, damaged or cut short); empty when
-// it can be shown. Decodes the whole picture.
-std::string PlainPanoramaProblem(const std::string& path);
+// it can be shown. Decodes the whole picture. keepSpheres: as the source that keeps exact
+// 2:1 pictures whole, with a sphere's size limit.
+std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres = false);
 
 }  // namespace tourview

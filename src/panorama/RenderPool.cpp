@@ -51,6 +51,7 @@ void RenderPool::Render(SpanRenderer render, const SpanJob& job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         render_ = render;
+        sphereRender_ = nullptr;
         job_ = job;
         bands_ = n;
         pending_ = n - 1;
@@ -64,6 +65,29 @@ void RenderPool::Render(SpanRenderer render, const SpanJob& job) {
     done_.wait(lock, [this] { return pending_ == 0; });
 }
 
+void RenderPool::Render(SphereRenderer render, const SphereJob& job) {
+    const std::int64_t pixels = static_cast<std::int64_t>(job.width) * job.height;
+    const int n = std::min(Threads(), job.height);
+    if (workers_.empty() || pixels < kMinPixels || n < 2) {
+        render(job);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sphereRender_ = render;
+        sphereJob_ = job;
+        bands_ = n;
+        pending_ = n - 1;
+        ++serial_;
+    }
+    wake_.notify_all();
+    int first = 0, rows = 0;
+    BandRange(job.height, n, 0, first, rows);
+    render(SphereBandOf(job, first, rows));
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+}
+
 void RenderPool::Work(int index) {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -72,13 +96,21 @@ void RenderPool::Work(int index) {
         if (stop_) return;
         seen = serial_;
         if (index >= bands_) continue;  // a frame with fewer bands than threads
-        const SpanRenderer render = render_;
-        const SpanJob job = job_;
         const int bands = bands_;
-        lock.unlock();
         int first = 0, rows = 0;
-        BandRange(job.height, bands, index, first, rows);
-        render(BandOf(job, first, rows));
+        if (sphereRender_ != nullptr) {
+            const SphereRenderer render = sphereRender_;
+            const SphereJob job = sphereJob_;
+            lock.unlock();
+            BandRange(job.height, bands, index, first, rows);
+            render(SphereBandOf(job, first, rows));
+        } else {
+            const SpanRenderer render = render_;
+            const SpanJob job = job_;
+            lock.unlock();
+            BandRange(job.height, bands, index, first, rows);
+            render(BandOf(job, first, rows));
+        }
         lock.lock();
         if (--pending_ == 0) done_.notify_one();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SpanRenderers.h"
+#include "SphereRenderers.h"
 
 namespace tourview {
 
@@ -32,6 +33,8 @@ class RenderPool {
 
     // Draws the job with the renderer, split into row bands when it is large enough.
     void Render(SpanRenderer render, const SpanJob& job);
+    // The same for a sphere's frame.
+    void Render(SphereRenderer render, const SphereJob& job);
 
   private:
     void Work(int index);
@@ -43,6 +46,8 @@ class RenderPool {
     // The frame on offer: workers take band index + 1 of bands_ when serial_ moves on.
     SpanRenderer render_ = nullptr;
     SpanJob job_;
+    SphereRenderer sphereRender_ = nullptr;  // set: the frame on offer is a sphere's
+    SphereJob sphereJob_;
     int bands_ = 0;
     std::uint64_t serial_ = 0;
     int pending_ = 0;

@@ -66,8 +66,8 @@ check "plain run exits 0 (got $rc)" test $rc -eq 0
 check "no boxes on a plain panorama" test ! -s "$work/err3"
 check "plain and scrambled show alike" test -s "$work/plain.png"
 
-# A camera's whole sphere, too wide and too high for the engine as it is: converted on
-# loading, it shows without a box.
+# A camera's whole sphere, too wide and too high for a strip: kept whole as a sphere,
+# it shows without a box.
 "$make_pano" "$work/sphere" 6080x3040 > /dev/null || { echo "cannot make the sphere"; exit 1; }
 TOURVIEW_MESSAGE_BOXES=print timeout 60 "$tourview" --panorama "$work/sphere/plain.jpg" --plain \
   --screen 1024x768 --screenshot "$work/sphere.png" 2> "$work/err6" < /dev/null
@@ -75,6 +75,36 @@ rc=$?
 check "sphere run exits 0 (got $rc)" test $rc -eq 0
 check "no boxes on a sphere" test ! -s "$work/err6"
 check "sphere shown" test -s "$work/sphere.png"
+
+# Up held on a sphere tilts to the zenith: the middle of the screen shows the sky cap.
+convert -size 2048x1024 xc:'#808080' -fill '#2050e0' -draw 'rectangle 0,0 2047,63' \
+  -fill '#20a020' -draw 'rectangle 0,960 2047,1023' -quality 95 "$work/capped.jpg"
+"$tourview" --panorama "$work/capped.jpg" --plain --screen 1024x768 2> "$work/err8" &
+viewer=$!
+# r,g,b: the sky's blue, and the grey between the caps.
+blue() { local b=${1##*,} rg=${1%,*}; [ "${rg%,*}" -lt 80 ] && [ "$b" -gt 180 ]; }
+grey() { local b=${1##*,} rg=${1%,*}; [ "${rg%,*}" -gt 110 ] && [ "${rg%,*}" -lt 146 ] && [ "$b" -gt 110 ] && [ "$b" -lt 146 ]; }
+# Slow builds may still be timing the machine at first.
+for _ in $(seq 60); do
+  sleep 0.5
+  shot cap0
+  grey "$(pixel cap0 1100 840)" && break
+done
+check "sphere at the horizon shows the grey between the caps ($(pixel cap0 640 512))" \
+  grey "$(pixel cap0 640 512)"
+# Held until the sky shows: a slow build turns fewer degrees a second.
+xdotool mousemove 640 512 keydown Up
+for _ in $(seq 30); do
+  sleep 1
+  shot cap1
+  blue "$(pixel cap1 640 512)" && break
+done
+xdotool keyup Up
+sleep 1
+shot cap1
+check "Up held reaches the zenith: the sky in the middle ($(pixel cap1 640 512))" blue "$(pixel cap1 640 512)"
+check "the sphere viewer still runs" kill -0 $viewer
+kill $viewer 2>/dev/null; wait $viewer 2>/dev/null
 
 # Hints switched off stay off: the viewer alone applies the stored choice and keeps it.
 bits=$(sed -n 's/^"StateBits"=dword:\([0-9a-f]*\)$/\1/p' "$TOURVIEW_USER_HIVE")

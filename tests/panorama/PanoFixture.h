@@ -25,6 +25,8 @@ struct FakePicture {
     bool beginFails = false;
     int failRow = -1;  // ReadRow fails at this row
     bool finishFails = false;
+    bool sphere = false;    // the source serves it as a whole sphere
+    bool scalable = false;  // the source can serve it scaled down
 };
 
 class FakeSource : public PanoRowSource {
@@ -43,13 +45,14 @@ class FakeSource : public PanoRowSource {
         return true;
     }
     bool Begin() override { return !open_->beginFails; }
-    int ImageWidth() const override { return open_->width; }
-    int ImageHeight() const override { return open_->height; }
+    int ImageWidth() const override { return open_->width / scale_; }
+    int ImageHeight() const override { return open_->height / scale_; }
     bool ReadRow(std::uint8_t* rgb) override {
         if (onRow) onRow(row_);
-        if (row_ == open_->failRow || row_ >= open_->height) return false;
-        for (int x = 0; x < open_->width; ++x) {
-            const std::uint32_t c = open_->rgb ? open_->rgb(x, row_) : 0;
+        if (row_ == open_->failRow || row_ >= ImageHeight()) return false;
+        // A scaled picture samples every scale-th pixel of the full one.
+        for (int x = 0; x < ImageWidth(); ++x) {
+            const std::uint32_t c = open_->rgb ? open_->rgb(x * scale_, row_ * scale_) : 0;
             rgb[3 * x] = static_cast<std::uint8_t>(c >> 16);
             rgb[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
             rgb[3 * x + 2] = static_cast<std::uint8_t>(c);
@@ -60,10 +63,19 @@ class FakeSource : public PanoRowSource {
     }
     bool End(bool allRowsRead) override { return allRowsRead && !open_->finishFails; }
     void Close() override { open_ = nullptr; }
+    bool IsSphere() const override { return open_ != nullptr && open_->sphere; }
+    bool SetScale(int denominator) override {
+        if (denominator != 1 && (open_ == nullptr || !open_->scalable)) return false;
+        scale_ = denominator;
+        ++scalesSet;
+        return true;
+    }
+    int scalesSet = 0;
 
   private:
     FakePicture* open_ = nullptr;
     int row_ = 0;
+    int scale_ = 1;
 };
 
 // Workers run at once on the calling thread; their completions wait until the test (or a
@@ -104,6 +116,41 @@ class FakeServices : public PanoLoadServices {
     }
     void SleepMs(int) override {}
     void EndProgram() override { ++endPrograms; }
+};
+
+// A copy's bitmap that keeps its pixels and notes what was asked of it.
+class FakeBitmap : public PanoBitmap {
+  public:
+    int width = 0, height = 0, bytes = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::string>* journal;
+    explicit FakeBitmap(std::vector<std::string>* j) : journal(j) {}
+
+    bool SetFormat(int w, int h, int b) override {
+        width = w;
+        height = h;
+        bytes = b;
+        pixels.assign(static_cast<std::size_t>(w) * h * b, 0);
+        journal->push_back("format " + std::to_string(w) + "x" + std::to_string(h) + "x" +
+                           std::to_string(b));
+        return true;
+    }
+    std::uint8_t* Row(int i) override {
+        return pixels.data() + static_cast<std::size_t>(i) * width * bytes;
+    }
+    std::unique_ptr<PanoBitmap> NewBitmap() const override {
+        journal->push_back("new");
+        return std::make_unique<FakeBitmap>(journal);
+    }
+    void TextExtent(const std::string& text, int points, int& w, int& h) override {
+        w = static_cast<int>(text.size()) * points / 2;
+        h = points * 3 / 2;
+    }
+    void DrawText(int x, int y, const std::string&, int points) override {
+        journal->push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " +
+                           std::to_string(points) + "pt");
+    }
+    void StretchFrom(PanoBitmap&) override { journal->push_back("stretch"); }
 };
 
 inline std::uint32_t Grey(int v) {

@@ -437,40 +437,6 @@ TEST(SpanRenderer, ScalarWritesEveryPixelOfTheRowsAndNothingElse) {
 
 // ---- copies ----
 
-class FakeBitmap : public PanoBitmap {
-  public:
-    int width = 0, height = 0, bytes = 0;
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::string>* journal;
-    explicit FakeBitmap(std::vector<std::string>* j) : journal(j) {}
-
-    bool SetFormat(int w, int h, int b) override {
-        width = w;
-        height = h;
-        bytes = b;
-        pixels.assign(static_cast<std::size_t>(w) * h * b, 0);
-        journal->push_back("format " + std::to_string(w) + "x" + std::to_string(h) + "x" +
-                           std::to_string(b));
-        return true;
-    }
-    std::uint8_t* Row(int i) override {
-        return pixels.data() + static_cast<std::size_t>(i) * width * bytes;
-    }
-    std::unique_ptr<PanoBitmap> NewBitmap() const override {
-        journal->push_back("new");
-        return std::make_unique<FakeBitmap>(journal);
-    }
-    void TextExtent(const std::string& text, int points, int& w, int& h) override {
-        w = static_cast<int>(text.size()) * points / 2;
-        h = points * 3 / 2;
-    }
-    void DrawText(int x, int y, const std::string&, int points) override {
-        journal->push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " +
-                           std::to_string(points) + "pt");
-    }
-    void StretchFrom(PanoBitmap&) override { journal->push_back("stretch"); }
-};
-
 TEST_F(RenderFixture, CopiesDrawDirectOnlyAt24BitsAndTheWindowSize) {
     std::vector<std::string> journal;
     Start(24, 512, 384);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "../panorama/PanoFixture.h"
 #include "Ddrawdisplay.h"
 #include "Panorama.h"
 #include "Panoviewer.h"
@@ -417,6 +420,57 @@ TEST_F(ViewerTest, AloneEscLeavesFullScreenThenCloses) {
     QTest::keyClick(viewer.get(), Qt::Key_F2);
     EXPECT_TRUE(viewer->ViewFullScreen->isChecked());
     EXPECT_EQ(closes, 4);
+}
+
+// A 2:1 picture that its source serves as a sphere: the viewer opens it whole, turns it
+// with a key, tilts to the zenith with Up held and shows the sky there.
+TEST_F(ViewerTest, ASphereOpensTurnsAndTiltsToTheZenith) {
+    constexpr std::uint32_t sky = 0x2050E0, ground = 0x20A020;
+    test::FakeServices services;
+    test::FakePicture sphere{2048, 1024, [](int x, int y) -> std::uint32_t {
+                                 if (y < 64) return sky;
+                                 if (y >= 1024 - 64) return ground;
+                                 return (x / 64) % 2 != 0 ? 0x808080u : 0xE0C060u;
+                             }};
+    sphere.sphere = true;
+    services.source.files["/p/sphere.jpg"] = sphere;
+    engine.SetServices(&services);
+    viewer->ShowFirstPanorama("/p/sphere.jpg", false);
+    ASSERT_TRUE(WaitFor([&] { return engine.engineStarted && !viewer->initialising; }));
+    ASSERT_TRUE(engine.IsSphere());
+    EXPECT_TRUE(boxes.boxes.empty());
+    const auto centre = [&](const QImage& image) {
+        return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFFu;
+    };
+    QTest::qWait(50);
+    const QImage horizon = Shown();
+    ASSERT_FALSE(horizon.isNull());
+    std::set<QRgb> across;
+    for (int x = 0; x < horizon.width(); ++x)
+        across.insert(horizon.pixel(x, horizon.height() / 2));
+    EXPECT_GE(across.size(), 2u) << "stripes, not a blank frame";
+    EXPECT_NE(centre(horizon), sky);
+
+    const int heading = engine.Heading;
+    viewer->HandlePanoramaKey(Qt::Key_Right);
+    ASSERT_TRUE(WaitFor([&] { return !viewer->Motion().KeyOrDragRunning(); }));
+    EXPECT_NE(engine.Heading, heading);
+    EXPECT_NE(Shown(), horizon);
+
+    // Held, Up tilts until the view looks straight up, where the loop stops by itself.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(viewer.get(), &press);
+    const bool reached = WaitFor([&] { return engine.Tilt == engine.TiltMin; });
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(viewer.get(), &release);
+    ASSERT_TRUE(reached) << engine.Tilt << " of " << engine.TiltMin;
+    ASSERT_TRUE(WaitFor([&] { return !viewer->Motion().KeyOrDragRunning(); }));
+    EXPECT_EQ(engine.TiltLimitState, 2);
+    QTest::qWait(50);
+    EXPECT_EQ(engine.lastRenderedSize, FullSize);
+    EXPECT_EQ(centre(Shown()), sky);
+    EXPECT_TRUE(boxes.boxes.empty());
+    engine.SetServices(nullptr);
 }
 
 }  // namespace

@@ -199,6 +199,13 @@ TPanoViewWin::TPanoViewWin(QWidget* stage, QSize screen, bool wideScreen, Settin
     if (wideScreen) engine_.FieldOfView = engine_.FieldOfView * 9 / 10;
     defaultFieldOfView = engine_.FieldOfView;
     engine_.onTiltLimitState = [this](int state) { explore_->ShowTiltLimitState(state); };
+    // A sphere's full detail arrived: a still view shows it now, a moving one at its next
+    // frame.
+    engine_.onSphereDetail = [this] {
+        if (!initialising && Started() && isVisible() && !motion_.spinning &&
+            !motion_.KeyOrDragRunning())
+            DrawFull();
+    };
 
     windowedSize = WindowedSize(screen);
     setGeometry(QRect(QPoint(0, 0), windowedSize));
@@ -210,6 +217,7 @@ TPanoViewWin::TPanoViewWin(QWidget* stage, QSize screen, bool wideScreen, Settin
 
 TPanoViewWin::~TPanoViewWin() {
     engine_.onTiltLimitState = nullptr;
+    engine_.onSphereDetail = nullptr;
     PanoViewerVisible = false;
 }
 
