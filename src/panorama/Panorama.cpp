@@ -109,9 +109,15 @@ bool PanoEngine::ResetSphereLimits(bool newPanorama) {
     FieldOfView = std::clamp(FieldOfView, FovMin, FovMax);
     TiltMin = -8;
     TiltMax = 16 * H - 8;
+    return ApplyLimits(newPanorama);
+}
+
+// After new limits: a new panorama starts facing its middle column at the horizon, else the
+// tilt is brought within them.
+bool PanoEngine::ApplyLimits(bool newPanorama) {
     if (newPanorama) {
-        Heading = (8 * W + 8) & ~15;
-        Tilt = 8 * (H - 1);
+        Heading = (8 * panoWidth + 8) & ~15;
+        Tilt = 8 * (panoHeight - 1);
     } else {
         Tilt = std::clamp(Tilt, TiltMin, TiltMax);
     }
@@ -145,15 +151,7 @@ bool PanoEngine::PanoResetLimits(bool newPanorama) {
                                        std::max(FovMax, 1));
     TiltMin = 8 * (H - 1) - spare;
     TiltMax = 8 * (H - 1) + spare;
-    if (newPanorama) {
-        Heading = (8 * W + 8) & ~15;
-        Tilt = 8 * (H - 1);
-    } else {
-        Tilt = std::clamp(Tilt, TiltMin, TiltMax);
-    }
-    RecomputeTiltLimitState();
-    InvalidateViews(false);
-    return true;
+    return ApplyLimits(newPanorama);
 }
 
 bool PanoEngine::PanoZoomBy(int numerator, int denominator) {

@@ -291,6 +291,7 @@ class PanoEngine {
     // The sphere's view in its own units, from Heading, Tilt and FieldOfView.
     void SyncSphereView();
     bool ResetSphereLimits(bool newPanorama);
+    bool ApplyLimits(bool newPanorama);
     bool LoadSphereRows(PanoRowSource& source, int width, int height);
     bool DecodeSphere(PanoRowSource& source, SpherePicture& picture);
     void StartSphereDetail();

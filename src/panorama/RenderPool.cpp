@@ -41,7 +41,10 @@ RenderPool::~RenderPool() {
         t.join();
 }
 
-void RenderPool::Render(SpanRenderer render, const SpanJob& job) {
+// Both kinds of frame are split alike; Offer() puts the frame on offer to the workers.
+template <class Renderer, class Job>
+void RenderPool::RenderBands(Renderer render, const Job& job,
+                             Job (*bandOf)(const Job&, int, int)) {
     const std::int64_t pixels = static_cast<std::int64_t>(job.width) * job.height;
     const int n = std::min(Threads(), job.height);
     if (workers_.empty() || pixels < kMinPixels || n < 2) {
@@ -50,9 +53,7 @@ void RenderPool::Render(SpanRenderer render, const SpanJob& job) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        render_ = render;
-        sphereRender_ = nullptr;
-        job_ = job;
+        Offer(render, job);
         bands_ = n;
         pending_ = n - 1;
         ++serial_;
@@ -60,32 +61,28 @@ void RenderPool::Render(SpanRenderer render, const SpanJob& job) {
     wake_.notify_all();
     int first = 0, rows = 0;
     BandRange(job.height, n, 0, first, rows);
-    render(BandOf(job, first, rows));
+    render(bandOf(job, first, rows));
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return pending_ == 0; });
 }
 
+void RenderPool::Offer(SpanRenderer render, const SpanJob& job) {
+    render_ = render;
+    sphereRender_ = nullptr;
+    job_ = job;
+}
+
+void RenderPool::Offer(SphereRenderer render, const SphereJob& job) {
+    sphereRender_ = render;
+    sphereJob_ = job;
+}
+
+void RenderPool::Render(SpanRenderer render, const SpanJob& job) {
+    RenderBands(render, job, BandOf);
+}
+
 void RenderPool::Render(SphereRenderer render, const SphereJob& job) {
-    const std::int64_t pixels = static_cast<std::int64_t>(job.width) * job.height;
-    const int n = std::min(Threads(), job.height);
-    if (workers_.empty() || pixels < kMinPixels || n < 2) {
-        render(job);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sphereRender_ = render;
-        sphereJob_ = job;
-        bands_ = n;
-        pending_ = n - 1;
-        ++serial_;
-    }
-    wake_.notify_all();
-    int first = 0, rows = 0;
-    BandRange(job.height, n, 0, first, rows);
-    render(SphereBandOf(job, first, rows));
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    RenderBands(render, job, SphereBandOf);
 }
 
 void RenderPool::Work(int index) {

@@ -37,6 +37,11 @@ class RenderPool {
     void Render(SphereRenderer render, const SphereJob& job);
 
   private:
+    template <class Renderer, class Job>
+    void RenderBands(Renderer render, const Job& job, Job (*bandOf)(const Job&, int, int));
+    // Under the lock.
+    void Offer(SpanRenderer render, const SpanJob& job);
+    void Offer(SphereRenderer render, const SphereJob& job);
     void Work(int index);
 
     std::vector<std::thread> workers_;
