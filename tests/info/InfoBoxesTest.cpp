@@ -145,6 +145,33 @@ TEST_F(InfoBoxes, AboutBoxDescribesTheMachineAndThePanoramaQualityOfBothViewerSi
     }
 }
 
+// A second About picked while the box is up (a menu pick queued behind the first) leaves
+// the open box as it is, rather than running it again inside itself.
+TEST_F(InfoBoxes, AboutAskedAgainWhileOpenKeepsTheOneBox) {
+    ASSERT_NO_FATAL_FAILURE(StartShell());
+    // Qt's own complaint about a dialog run inside itself.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains("Recursive")) warnings.push_back(text.toStdString());
+        });
+    TTwAboutBox about(nullptr);
+    MsgResult again = MsgResult::Ok;
+    bool openAfter = false;
+    const MsgResult first = RunModal(about, about, [&] {
+        again = about.ShowModal();
+        openAfter = about.isVisible();
+        about.accept();
+    });
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(again, MsgResult::Cancel);
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(first, MsgResult::Ok);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
 TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesTheBox) {
     enum Link { About, Buying, School };
     struct Case {
