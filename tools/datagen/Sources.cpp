@@ -9,6 +9,7 @@
 
 #include "Files.h"
 #include "MapFrame.h"
+#include "SpherePicture.h"
 
 namespace tourview::datagen {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kViewTextBytes = 220;
 constexpr int kExtraTextMax = 254;  // 255 with its line break
 constexpr int kStartHereMax = 199;
+// Below this a sphere shows too little to be worth a view.
+constexpr int kSphereWidthMin = 256;
 
 bool Fail(std::string& error, const std::string& file, int line, const std::string& what) {
     error = file + ":" + std::to_string(line) + ": " + what;
@@ -174,6 +177,25 @@ bool GetCropBox(const json& o, const std::string& file, int number, SourceView& 
     return true;
 }
 
+// The width a full sphere is kept at in the data folder (its height half of it).
+bool GetSphereWidth(const json& o, const std::string& file, int number, SourceView& view,
+                    std::string& error) {
+    auto width = o.find("sphere_width");
+    if (width == o.end()) return true;
+    if (view.pictureFile.empty() || !view.panorama) {
+        return Fail(error, file, number, "\"sphere_width\" belongs only to panorama files");
+    }
+    if (!width->is_number_integer() || width->get<long long>() < kSphereWidthMin ||
+        width->get<long long>() > SpherePicture::kMaxWidth || width->get<long long>() % 2 != 0) {
+        return Fail(error, file, number,
+                    "\"sphere_width\" is not an even whole number of pixels from " +
+                        std::to_string(kSphereWidthMin) + " to " +
+                        std::to_string(SpherePicture::kMaxWidth));
+    }
+    view.sphereWidth = static_cast<int>(width->get<long long>());
+    return true;
+}
+
 // One of the words of a scene key ("time", "season", "weather", "ground"), or unset when
 // absent.
 template <class E>
@@ -220,7 +242,7 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
                std::string& error) {
     if (!CheckKeys(o,
                    {"scene", "photo", "year", "tours", "caption", "portrait", "panorama", "heading",
-                    "crop", "time", "season", "weather", "ground"},
+                    "crop", "time", "season", "weather", "ground", "sphere_width"},
                    file, number, error)) {
         return false;
     }
@@ -288,6 +310,7 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
         return Fail(error, file, number, "a photo cannot be a panorama");
     }
     if (!GetCropBox(o, file, number, view, error)) return false;
+    if (!GetSphereWidth(o, file, number, view, error)) return false;
     auto heading = o.find("heading");
     if (view.panorama && panoramaFile) {
         // The picture itself decides what stands where.
