@@ -109,6 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"photo": "a.jpg", "crop": [0, 0, 9], "year": 1, "tours": [], "caption": "x"})" +
                 "\n",
             "2: \"crop\" is not [x, y, width, height]"},
+        Fault{"SphereWidthOnPhoto",
+              std::string(kPlace) + "\n" +
+                  R"({"photo": "a.jpg", "sphere_width": 1024, "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"sphere_width\" belongs only to panorama files"},
+        Fault{"SphereWidthOnDrawnPanorama",
+              std::string(kPlace) + "\n" +
+                  R"({"scene": "hills", "panorama": true, "heading": 3, "sphere_width": 1024, "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"sphere_width\" belongs only to panorama files"},
+        Fault{"SphereWidthOdd",
+              std::string(kPlace) + "\n" +
+                  R"({"panorama": "p.jpg", "sphere_width": 1025, "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"sphere_width\" is not an even whole number of pixels from 256 to 16384"},
+        Fault{"SphereWidthTooLarge",
+              std::string(kPlace) + "\n" +
+                  R"({"panorama": "p.jpg", "sphere_width": 16386, "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"sphere_width\" is not an even"},
+        Fault{"SphereWidthTooSmall",
+              std::string(kPlace) + "\n" +
+                  R"({"panorama": "p.jpg", "sphere_width": 128, "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"sphere_width\" is not an even"},
+        Fault{"SphereWidthNotANumber",
+              std::string(kPlace) + "\n" +
+                  R"({"panorama": "p.jpg", "sphere_width": "4096", "year": 1, "tours": [], "caption": "x"})" +
+                  "\n",
+              "2: \"sphere_width\" is not an even"},
         Fault{"HeadingOnPanoramaFile",
               std::string(kPlace) + "\n" +
                   R"({"panorama": "p.jpg", "heading": 9, "year": 1, "tours": [], "caption": "x"})" +
