@@ -9,8 +9,8 @@
 
 // jpeglib.h expects size_t and FILE to be declared first.
 #include <emmintrin.h>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <opencv2/imgproc.hpp>
 
 #include "PanoPixels.h"
@@ -564,7 +564,8 @@ bool DecodeShrunk(std::string_view bytes, RgbPicture& to, std::string& why) {
     group.resize(stride * kGroupRows);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[kGroupRows];
-        const int count = std::min<int>(kGroupRows, height - static_cast<int>(cinfo.output_scanline));
+        const int count =
+            std::min<int>(kGroupRows, height - static_cast<int>(cinfo.output_scanline));
         for (int i = 0; i < count; ++i)
             rows[i] = group.data() + i * stride;
         const int read =

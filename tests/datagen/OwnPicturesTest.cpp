@@ -111,11 +111,11 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
     }
 
     QProcess tool;
-    tool.start(TOURTOOL, QStringList{"render-view", file, QString::fromStdString(dir.File("view.png")),
-                                     "--size", QString("%1x%2").arg(cam.width).arg(cam.height),
-                                     "--fov", QString::number(cam.fov), "--quality", "7",
-                                     "--depth", "32"} +
-                             arguments);
+    tool.start(TOURTOOL,
+               QStringList{"render-view", file, QString::fromStdString(dir.File("view.png")),
+                           "--size", QString("%1x%2").arg(cam.width).arg(cam.height), "--fov",
+                           QString::number(cam.fov), "--quality", "7", "--depth", "32"} +
+                   arguments);
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QImage view =
@@ -170,19 +170,16 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
     EXPECT_GE(parallels, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, SphereGeometry,
-                         testing::Values(Camera{800, 600, 60, 2048, false},
-                                         Camera{1024, 768, 90, 2048, false},
-                                         Camera{1024, 768, 90, 6080, false},
-                                         Camera{800, 600, 60, 2048, true},
-                                         Camera{1024, 768, 90, 6080, true}),
-                         [](const testing::TestParamInfo<Camera>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height) + "_fov" +
-                                    std::to_string(static_cast<int>(info.param.fov)) + "_sphere" +
-                                    std::to_string(info.param.sphereWidth) +
-                                    (info.param.whole ? "_whole" : "_strip");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Views, SphereGeometry,
+    testing::Values(Camera{800, 600, 60, 2048, false}, Camera{1024, 768, 90, 2048, false},
+                    Camera{1024, 768, 90, 6080, false}, Camera{800, 600, 60, 2048, true},
+                    Camera{1024, 768, 90, 6080, true}),
+    [](const testing::TestParamInfo<Camera>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_fov" +
+               std::to_string(static_cast<int>(info.param.fov)) + "_sphere" +
+               std::to_string(info.param.sphereWidth) + (info.param.whole ? "_whole" : "_strip");
+    });
 
 // A photo whose red and green change at the kept box's centre, and whose blue is 255 on a
 // ring two pixels wide just inside the box, 128 within it and 0 outside: a still cut from

@@ -148,11 +148,11 @@ TEST_F(FirstScreen, AGuideSphereTiltsToTheZenithInThePanoramaTab) {
     for (const ViewDescription& v : place.views) {
         const std::string relative = PicturePathFromCode(v.pictureCode);
         const std::string name = relative.substr(relative.rfind('/') + 1);
-        std::string bytes = v.panorama ? test::EncodeJpeg(kWidth, kHeight, rgb)
-                                       : test::EncodeJpeg(kLandscapeWidth, kLandscapeHeight,
-                                                          test::SolidRgb(kLandscapeWidth,
-                                                                         kLandscapeHeight, 90,
-                                                                         120, 150));
+        std::string bytes =
+            v.panorama
+                ? test::EncodeJpeg(kWidth, kHeight, rgb)
+                : test::EncodeJpeg(kLandscapeWidth, kLandscapeHeight,
+                                   test::SolidRgb(kLandscapeWidth, kLandscapeHeight, 90, 120, 150));
         ScrambleBytes(name, bytes);
         dir.Write("data/" + relative, bytes);
     }
@@ -184,12 +184,11 @@ TEST_F(FirstScreen, AGuideSphereTiltsToTheZenithInThePanoramaTab) {
     EXPECT_FALSE(explore->TiltUpButton->isEnabled());
     EXPECT_TRUE(explore->TiltDownButton->isEnabled());
     QTest::qWait(100);
-    const QImage shown =
-        static_cast<DDrawDisplay&>(*engine.display).Primary()->grab().toImage();
+    const QImage shown = static_cast<DDrawDisplay&>(*engine.display).Primary()->grab().toImage();
     ASSERT_FALSE(shown.isNull());
-    for (const QPoint at : {QPoint(shown.width() / 2, 1), QPoint(1, 1),
-                            QPoint(shown.width() - 2, 1), QPoint(shown.width() / 2,
-                                                                 shown.height() / 2)}) {
+    for (const QPoint at :
+         {QPoint(shown.width() / 2, 1), QPoint(1, 1), QPoint(shown.width() - 2, 1),
+          QPoint(shown.width() / 2, shown.height() / 2)}) {
         const QRgb p = shown.pixel(at);
         EXPECT_NEAR(qRed(p), sky[0], 6) << at.x() << "," << at.y();
         EXPECT_NEAR(qGreen(p), sky[1], 6) << at.x() << "," << at.y();

@@ -12,9 +12,9 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Illustrator.h"
-#include "Lettering.h"
 #include "JpegWriter.h"
 #include "KeyStream.h"
+#include "Lettering.h"
 #include "MapRender.h"
 #include "Midi.h"
 #include "PanoConvert.h"
@@ -134,7 +134,8 @@ bool OwnPicture(const SourceView& v, const std::string& relative, const std::str
         return true;
     }
     int width = 0, height = 0;
-    const bool sphere = v.panorama && JpegPictureSize(original, width, height) && width == 2 * height;
+    const bool sphere =
+        v.panorama && JpegPictureSize(original, width, height) && width == 2 * height;
     if (v.sphereWidth != 0 && !sphere && width > 0) {
         error = where + "\"sphere_width\" needs an exact 2:1 full sphere, not " +
                 std::to_string(width) + " x " + std::to_string(height);

@@ -200,8 +200,7 @@ bool GetSphereWidth(const json& o, const std::string& file, int number, SourceVi
 // absent.
 template <class E>
 bool GetWord(const json& o, const char* key, std::optional<E> (*lookup)(std::string_view),
-             const char* words, E& out, const std::string& file, int number,
-             std::string& error) {
+             const char* words, E& out, const std::string& file, int number, std::string& error) {
     if (!o.contains(key)) return true;
     std::string word;
     if (!GetString(o, key, false, word, file, number, error)) return false;
@@ -228,14 +227,14 @@ bool GetLight(const json& o, const std::string& file, int number, SourceView& vi
         return true;
     }
     return GetWord<DayTime>(o, "time", DayTimeFromName,
-                            "morning, midday, afternoon, evening, sunset", view.time, file,
-                            number, error) &&
+                            "morning, midday, afternoon, evening, sunset", view.time, file, number,
+                            error) &&
            GetWord<Season>(o, "season", SeasonFromName, "spring, summer, autumn, winter",
                            view.season, file, number, error) &&
            GetWord<Weather>(o, "weather", WeatherFromName, "clear, hazy, overcast", view.weather,
                             file, number, error) &&
            GetWord<Standing>(o, "ground", StandingFromName, "level, hill, crag", view.ground, file,
-                           number, error);
+                             number, error);
 }
 
 bool ParseView(const json& o, const std::string& file, int number, SourceView& view,

@@ -184,10 +184,10 @@ bool VerifyPicture(const std::string& folder, const PlaceTable& t, int view, std
         // Drawn panoramas have one size; people's own have any the engine takes, less than
         // half a turn high, or are full spheres (exactly 2:1) it can hold.
         const int w = reader.ImageWidth(), h = reader.ImageHeight();
-        const bool shown = reader.IsSphere()
-                               ? w <= SpherePicture::kMaxWidth && h >= SpherePicture::kMinHeight
-                               : w <= PanoBuffer::kMaxWidth && h <= PanoBuffer::kMaxHeight &&
-                                     h >= 1 && 2 * h < w;
+        const bool shown =
+            reader.IsSphere()
+                ? w <= SpherePicture::kMaxWidth && h >= SpherePicture::kMinHeight
+                : w <= PanoBuffer::kMaxWidth && h <= PanoBuffer::kMaxHeight && h >= 1 && 2 * h < w;
         if (!shown) {
             reader.End(false);
             return Problem(problem, path,
