@@ -9,10 +9,12 @@
 
 // jpeglib.h expects size_t and FILE to be declared first.
 #include <emmintrin.h>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <opencv2/imgproc.hpp>
 
 #include "PanoPixels.h"
+#include "SpherePicture.h"
 
 namespace tourview {
 
@@ -472,6 +474,154 @@ bool PanoramaJpegToStrip(std::string_view bytes, RgbPicture& strip, std::string&
     }
     RgbPicture picture;
     return DecodePlainJpeg(bytes, picture, why) && MakePanoramaStrip(picture, strip, why);
+}
+
+namespace {
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Every coded block of a JPEG read, at an eighth of its size (the cheap inverse DCT), so
+// that damage and a file cut short show before the bytes are kept as they are.
+bool DecodesWhole(std::string_view bytes, std::string& why) {
+    struct Check {
+        ErrorManager errors;
+        bool endedEarly = false;
+    } check{};
+    jpeg_decompress_struct cinfo{};
+    cinfo.err = Errors(check.errors);
+    // The decoder carries on over missing data with grey rows and only warns.
+    check.errors.base.emit_message = [](j_common_ptr info, int level) {
+        if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+            reinterpret_cast<Check*>(info->err)->endedEarly = true;
+    };
+    if (setjmp(check.errors.recovery) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        why = std::string("not a readable JPEG (") + check.errors.message + ")";
+        return false;
+    }
+    ReadHeader(cinfo, bytes);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(cinfo.output_width) * 3);
+    while (cinfo.output_scanline < cinfo.output_height && !check.endedEarly) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    if (!check.endedEarly) jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (check.endedEarly) {
+        why = "cut short: the file ends before the picture does";
+        return false;
+    }
+    return true;
+}
+
+// Whether the program's decoder reads these bytes as they are, a row at a time: a
+// progressive file would need whole-picture buffers far beyond its memory ceiling at
+// sphere sizes, and only 8-bit colour or grey turns into its RGB rows.
+bool ReadableAsItIs(std::string_view bytes) {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    cinfo.err = Errors(errors);
+    if (setjmp(errors.recovery) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    ReadHeader(cinfo, bytes);
+    const bool readable =
+        !cinfo.progressive_mode && cinfo.data_precision == 8 &&
+        (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_GRAYSCALE ||
+         cinfo.jpeg_color_space == JCS_RGB);
+    jpeg_destroy_decompress(&cinfo);
+    return readable;
+}
+
+// The whole picture decoded, its rows streamed into an area shrinker to `to`'s size (which
+// may be the picture's own: the taps then copy).
+bool DecodeShrunk(std::string_view bytes, RgbPicture& to, std::string& why) {
+    constexpr int kGroupRows = 16;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    AreaShrinker shrinker;
+    std::vector<std::uint8_t> group;
+    cinfo.err = Errors(errors);
+    if (setjmp(errors.recovery) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        why = std::string("not a readable JPEG (") + errors.message + ")";
+        return false;
+    }
+    ReadHeader(cinfo, bytes);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const int width = static_cast<int>(cinfo.output_width);
+    const int height = static_cast<int>(cinfo.output_height);
+    shrinker.Start(width, height, to);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    group.resize(stride * kGroupRows);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[kGroupRows];
+        const int count =
+            std::min<int>(kGroupRows, height - static_cast<int>(cinfo.output_scanline));
+        for (int i = 0; i < count; ++i)
+            rows[i] = group.data() + i * stride;
+        const int read =
+            static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
+        if (read <= 0) break;
+        for (int i = 0; i < read; ++i)
+            shrinker.AddRow(rows[i]);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool SphereJpegForData(std::string_view bytes, int width, int quality, std::string& out,
+                       SphereKeeping& kept, std::string& why) {
+    int w = 0, h = 0;
+    if (!JpegPictureSize(bytes, w, h)) {
+        RgbPicture none;
+        return DecodePlainJpeg(bytes, none, why);  // for the decoder's own reason
+    }
+    if (w != 2 * h || h < SpherePicture::kMinHeight) {
+        why = SizeText(w, h) + " is not an exact 2:1 full sphere";
+        return false;
+    }
+    if (width != 0 && (width < 2 || width % 2 != 0)) {
+        why = "a sphere's width must be even (" + std::to_string(width) + ")";
+        return false;
+    }
+    const bool shrink = width != 0 && width < w;
+    if (!shrink && w > SpherePicture::kMaxWidth) {
+        why = SizeText(w, h) + " is larger than the viewer takes (a full sphere at most " +
+              SizeText(SpherePicture::kMaxWidth, SpherePicture::kMaxHeight) +
+              "); a \"sphere_width\" shrinks it";
+        return false;
+    }
+    if (static_cast<long long>(w) * h > kMaxDecodedPixels) {
+        why = "too large (" + SizeText(w, h) + ")";
+        return false;
+    }
+    if (!shrink && ReadableAsItIs(bytes)) {
+        if (!DecodesWhole(bytes, why)) return false;
+        out.assign(bytes);
+        kept = SphereKeeping::AsItIs;
+        return true;
+    }
+    RgbPicture sphere;
+    Allocate(sphere, shrink ? width : w, shrink ? width / 2 : h);
+    if (!DecodesWhole(bytes, why) || !DecodeShrunk(bytes, sphere, why)) return false;
+    if (!EncodePlainJpeg(sphere, quality, out)) {
+        why = "cannot be compressed";
+        return false;
+    }
+    kept = shrink ? SphereKeeping::Shrunk : SphereKeeping::Recompressed;
+    return true;
 }
 
 }  // namespace tourview

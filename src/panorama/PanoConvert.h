@@ -72,4 +72,22 @@ bool PanoramaJpegToStrip(std::string_view bytes, RgbPicture& strip, std::string&
 // The size a JPEG's header gives; false when the bytes are not a JPEG.
 bool JpegPictureSize(std::string_view bytes, int& width, int& height);
 
+// What became of a sphere kept for a data folder.
+enum class SphereKeeping {
+    AsItIs,        // the picture's own bytes
+    Recompressed,  // decoded and compressed again: its coding is not one the viewer reads
+    Shrunk,        // decoded, shrunk by area to the width asked, compressed again
+};
+
+// An exact 2:1 picture's JPEG kept whole as a sphere for a data folder. With `width` 0, or
+// at least the picture's own, its bytes are kept as they are when the program's decoder
+// reads them so (sequential, 8-bit, colour or grey: no whole-picture buffers), after a
+// check that every coded block decodes; otherwise it is decoded and compressed again at
+// `quality`. A smaller even `width` shrinks it to width x width / 2 by area averaging, the
+// rows streamed from the decoder. False with a reason for a broken file, another shape, a
+// sphere larger than the viewer holds (SpherePicture::kMaxWidth) left at its size, or an odd
+// width.
+bool SphereJpegForData(std::string_view bytes, int width, int quality, std::string& out,
+                       SphereKeeping& kept, std::string& why);
+
 }  // namespace tourview

@@ -18,7 +18,15 @@ bool JpegPanoSource::Open(const std::string& path) {
 }
 
 bool JpegPanoSource::Begin() {
-    return JpegBegin(file_);
+    return JpegBeginPanorama(file_, scale_);
+}
+bool JpegPanoSource::IsSphere() const {
+    return JpegIsSphere();
+}
+bool JpegPanoSource::SetScale(int denominator) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return false;
+    scale_ = denominator;
+    return true;
 }
 int JpegPanoSource::ImageWidth() const {
     return JpegImageWidth();

@@ -11,7 +11,9 @@
 namespace tourview {
 
 // A panorama file through the program's JPEG decoder: unscrambled with the key stream the
-// loader seeded just before.
+// loader seeded just before. An exact 2:1 picture is a full sphere (no strip of the data
+// format has that shape: a strip spans at most 160 degrees of latitude) and may be
+// decoded scaled for its coarse first view.
 class JpegPanoSource : public PanoRowSource {
   public:
     ~JpegPanoSource() override { Close(); }
@@ -22,9 +24,12 @@ class JpegPanoSource : public PanoRowSource {
     bool ReadRow(std::uint8_t* rgb) override;
     bool End(bool allRowsRead) override;
     void Close() override;
+    bool IsSphere() const override;
+    bool SetScale(int denominator) override;
 
   private:
     std::FILE* file_ = nullptr;
+    int scale_ = 1;
 };
 
 class ProgramPanoServices : public PanoLoadServices {

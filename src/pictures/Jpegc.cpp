@@ -93,6 +93,7 @@ struct JpegReader::State {
     bool created;
     bool started;
     bool failed;
+    bool sphere;
 };
 
 namespace {
@@ -100,7 +101,8 @@ namespace {
 // The functions below hold a recovery point each. Nothing in their frames has a
 // destructor, so the jump back from libjpeg skips no clean-up.
 
-bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys, RowOrder order) {
+bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys, RowOrder order,
+                  bool panorama, int scale) {
     s->cinfo.err = jpeg_std_error(&s->err.pub);
     s->err.pub.error_exit = ReturnToRecoveryPoint;
     if (setjmp(s->err.recovery) != 0) {
@@ -132,9 +134,14 @@ bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys, RowO
     jpeg_read_header(&s->cinfo, TRUE);
     const std::int64_t w = s->cinfo.image_width;
     const std::int64_t h = s->cinfo.image_height;
-    if (w > kJpegMaxSide || h > kJpegMaxSide || w * h > kJpegMaxPixels) {
+    const bool sphere = panorama && w == 2 * h && h >= kJpegMinSphereHeight;
+    if (!sphere && (w > kJpegMaxSide || h > kJpegMaxSide || w * h > kJpegMaxPixels)) {
         ReturnToRecoveryPoint(reinterpret_cast<j_common_ptr>(&s->cinfo));
     }
+    if (scale != 1 && !sphere) ReturnToRecoveryPoint(reinterpret_cast<j_common_ptr>(&s->cinfo));
+    // The decoder's own scaling: a large sphere's coarse first view at its speed.
+    s->cinfo.scale_num = 1;
+    s->cinfo.scale_denom = static_cast<unsigned>(scale);
     // RGB is the default for colour files; asking for it (or for its blue-first form)
     // turns greyscale into colour and makes libjpeg refuse what it cannot convert, so a
     // row is always 3 bytes a pixel.
@@ -144,6 +151,7 @@ bool BeginGuarded(JpegReader::State* s, std::FILE* file, KeyRegister* keys, RowO
         ReturnToRecoveryPoint(reinterpret_cast<j_common_ptr>(&s->cinfo));
     }
     s->started = true;
+    s->sphere = sphere;
     return true;
 }
 
@@ -175,8 +183,23 @@ bool JpegReader::Begin(std::FILE* file, KeyRegister& keys, RowOrder order) {
     state_->created = false;
     state_->started = false;
     state_->failed = false;
+    state_->sphere = false;
     if (file == nullptr) return false;
-    return BeginGuarded(state_.get(), file, &keys, order);
+    return BeginGuarded(state_.get(), file, &keys, order, false, 1);
+}
+
+bool JpegReader::BeginPanorama(std::FILE* file, KeyRegister& keys, int scale) {
+    if (state_->created) End(false);
+    state_->created = false;
+    state_->started = false;
+    state_->failed = false;
+    state_->sphere = false;
+    if (file == nullptr || (scale != 1 && scale != 2 && scale != 4 && scale != 8)) return false;
+    return BeginGuarded(state_.get(), file, &keys, RowOrder::RedGreenBlue, true, scale);
+}
+
+bool JpegReader::IsSphere() const {
+    return state_->started && state_->sphere;
 }
 
 int JpegReader::ImageWidth() const {
@@ -202,6 +225,7 @@ bool JpegReader::End(bool allRowsRead) {
     jpeg_destroy_decompress(&s->cinfo);
     s->created = false;
     s->started = false;
+    s->sphere = false;
     return result;
 }
 
@@ -212,6 +236,12 @@ JpegReader& TheJpegReader() {
 
 bool JpegBegin(std::FILE* file) {
     return TheJpegReader().Begin(file, NameKeyStream);
+}
+bool JpegBeginPanorama(std::FILE* file, int scale) {
+    return TheJpegReader().BeginPanorama(file, NameKeyStream, scale);
+}
+bool JpegIsSphere() {
+    return TheJpegReader().IsSphere();
 }
 int JpegImageWidth() {
     return TheJpegReader().ImageWidth();

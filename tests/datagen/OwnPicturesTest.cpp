@@ -15,8 +15,12 @@
 #include "BuildData.h"
 #include "Commands.h"
 #include "Files.h"
+#include "JpegFixtures.h"
+#include "KeyStream.h"
 #include "PanoConvert.h"
+#include "Pictures.h"
 #include "PlainPanoSource.h"
+#include "Sources.h"
 #include "TestSupport.h"
 #include "Verify.h"
 
@@ -76,7 +80,8 @@ double LineCentre(int from, int to, Fetch at) {
 struct Camera {
     int width, height;
     double fov;       // vertical, degrees
-    int sphereWidth;  // above the engine's width limit, the sphere is shrunk into it
+    int sphereWidth;  // converted above the engine's strip width limit, it is shrunk into it
+    bool whole;       // drawn as the sphere it is (--plain), or from its strip in a data file
 };
 
 class SphereGeometry : public testing::TestWithParam<Camera> {};
@@ -88,15 +93,29 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
     const Camera cam = GetParam();
     test::TempDir dir;
     const RgbPicture sphere = GridSphere(cam.sphereWidth);
-    std::string jpeg;
+    std::string jpeg, why;
     ASSERT_TRUE(EncodePlainJpeg(sphere, 95, jpeg));
-    ASSERT_TRUE(WriteFileAtomically(dir.File("sphere.jpg"), jpeg));
+    QString file = QString::fromStdString(dir.File("sphere.jpg"));
+    QStringList arguments{"--plain"};
+    if (cam.whole) {
+        ASSERT_TRUE(WriteFileAtomically(file.toStdString(), jpeg));
+    } else {
+        // The strip the builder makes of a picture a pixel off 2:1, as its data file.
+        RgbPicture strip;
+        ASSERT_TRUE(PanoramaJpegToStrip(jpeg, strip, why)) << why;
+        ASSERT_TRUE(EncodePlainJpeg(strip, 95, jpeg));
+        ScrambleBytes("P000.JPG", jpeg);
+        file = QString::fromStdString(dir.File("P000.JPG"));
+        ASSERT_TRUE(WriteFileAtomically(file.toStdString(), jpeg));
+        arguments.clear();
+    }
 
     QProcess tool;
-    tool.start(TOURTOOL, {"render-view", QString::fromStdString(dir.File("sphere.jpg")),
-                          QString::fromStdString(dir.File("view.png")), "--plain", "--size",
-                          QString("%1x%2").arg(cam.width).arg(cam.height), "--fov",
-                          QString::number(cam.fov), "--quality", "7", "--depth", "32"});
+    tool.start(TOURTOOL,
+               QStringList{"render-view", file, QString::fromStdString(dir.File("view.png")),
+                           "--size", QString("%1x%2").arg(cam.width).arg(cam.height), "--fov",
+                           QString::number(cam.fov), "--quality", "7", "--depth", "32"} +
+                   arguments);
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QImage view =
@@ -105,10 +124,10 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
 
     const double f = cam.height / 2.0 / std::tan(cam.fov / 2 * kPi / 180);
     const double cx = cam.width / 2.0, cy = cam.height / 2.0;
-    // The view opens at the strip's middle column, whose centre is half a pixel east of
-    // the middle of the strip's longitudes.
+    // A strip's view opens at its middle column, whose centre is half a pixel east of the
+    // middle of the strip's longitudes; a whole sphere's at its middle, longitude 0.
     const int stripWidth = std::min(cam.sphereWidth, 4095);
-    const double lon0 = (stripWidth / 2 + 0.5) * 360.0 / stripWidth - 180;
+    const double lon0 = cam.whole ? 0.0 : (stripWidth / 2 + 0.5) * 360.0 / stripWidth - 180;
     const auto xOf = [&](double lon) { return cx + f * std::tan((lon - lon0) * kPi / 180); };
     const auto yOf = [&](double lat, double x) {
         return cy - std::tan(lat * kPi / 180) * std::hypot(f, x - cx);
@@ -151,15 +170,16 @@ TEST_P(SphereGeometry, MatchesAPinholeCamera) {
     EXPECT_GE(parallels, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, SphereGeometry,
-                         testing::Values(Camera{800, 600, 60, 2048}, Camera{1024, 768, 90, 2048},
-                                         Camera{1024, 768, 90, 6080}),
-                         [](const testing::TestParamInfo<Camera>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height) + "_fov" +
-                                    std::to_string(static_cast<int>(info.param.fov)) + "_sphere" +
-                                    std::to_string(info.param.sphereWidth);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Views, SphereGeometry,
+    testing::Values(Camera{800, 600, 60, 2048, false}, Camera{1024, 768, 90, 2048, false},
+                    Camera{1024, 768, 90, 6080, false}, Camera{800, 600, 60, 2048, true},
+                    Camera{1024, 768, 90, 6080, true}),
+    [](const testing::TestParamInfo<Camera>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_fov" +
+               std::to_string(static_cast<int>(info.param.fov)) + "_sphere" +
+               std::to_string(info.param.sphereWidth) + (info.param.whole ? "_whole" : "_strip");
+    });
 
 // A photo whose red and green change at the kept box's centre, and whose blue is 255 on a
 // ring two pixels wide just inside the box, 128 within it and 0 outside: a still cut from
@@ -372,6 +392,57 @@ class OwnSourceFolder : public testing::Test {
     test::TempDir dir_;
 };
 
+// A 2:1 picture, its top half `sky`, its bottom half `ground`.
+std::string HalvesSphere(int width, std::uint32_t sky, std::uint32_t ground,
+                         bool progressive = false) {
+    const int height = width / 2;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = y < height / 2 ? sky : ground;
+            std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            px[0] = static_cast<std::uint8_t>(c >> 16);
+            px[1] = static_cast<std::uint8_t>(c >> 8);
+            px[2] = static_cast<std::uint8_t>(c);
+        }
+    test::JpegOptions options;
+    options.progressive = progressive;
+    return test::EncodeJpeg(width, height, rgb, options);
+}
+
+// render-view draws a data folder's sphere as the viewer does, tilting to either pole:
+// straight up all sky, straight down all ground, and the tilt it prints is the one asked.
+TEST(OwnPictures, RenderViewReachesASpheresPoles) {
+    constexpr std::uint32_t sky = 0x3060D0, ground = 0x40A040;
+    test::TempDir dir;
+    std::string jpeg = HalvesSphere(1024, sky, ground);
+    ScrambleBytes("P000.JPG", jpeg);
+    ASSERT_TRUE(WriteFileAtomically(dir.File("P000.JPG"), jpeg));
+    for (const auto& [tilt, colour] : {std::pair{-90, sky}, std::pair{90, ground}}) {
+        QProcess tool;
+        tool.start(TOURTOOL, {"render-view", QString::fromStdString(dir.File("P000.JPG")),
+                              QString::fromStdString(dir.File("pole.png")), "--size", "320x240",
+                              "--tilt", QString::number(tilt), "--fov", "90"});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const std::string line = tool.readAllStandardOutput().toStdString();
+        EXPECT_NE(line.find("panorama 1024x512"), std::string::npos) << line;
+        EXPECT_NE(line.find("tilt " + std::to_string(tilt) + ".00"), std::string::npos) << line;
+        const QImage view = QImage(QString::fromStdString(dir.File("pole.png")))
+                                .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(view.width(), 320);
+        int off = 0;
+        for (int y = 0; y < view.height(); y += 8)
+            for (int x = 0; x < view.width(); x += 8) {
+                const QRgb p = view.pixel(x, y);
+                off += std::abs(qRed(p) - static_cast<int>(colour >> 16)) > 6 ||
+                       std::abs(qGreen(p) - static_cast<int>((colour >> 8) & 0xFF)) > 6 ||
+                       std::abs(qBlue(p) - static_cast<int>(colour & 0xFF)) > 6;
+            }
+        EXPECT_EQ(off, 0) << "tilt " << tilt;
+    }
+}
+
 TEST_F(OwnSourceFolder, BuildsAndVerifies) {
     std::string error;
     ASSERT_TRUE(Build(error)) << error;
@@ -382,8 +453,105 @@ TEST_F(OwnSourceFolder, BuildsAndVerifies) {
     EXPECT_EQ(report.views, 5);
 }
 
+// The data-folder file of every view, unscrambled, in source order.
+std::vector<std::string> ViewFiles(const std::string& source, const std::string& data) {
+    SourceSet set;
+    std::string error;
+    EXPECT_TRUE(ReadSources(source, set, error)) << error;
+    std::vector<std::string> files;
+    for (const SourcePlace& p : set.places)
+        for (const SourceView& v : p.views) {
+            const std::string relative = PicturePathFromCode(v.pictureCode);
+            std::string bytes;
+            EXPECT_EQ(ReadWholeFile(data + "/" + relative, bytes), FileRead::Ok) << relative;
+            ScrambleBytes(FileNameOfPath(relative), bytes);
+            files.push_back(bytes);
+        }
+    return files;
+}
+
+// A 2:1 picture stays a whole sphere: its own bytes when the viewer reads them so, shrunk
+// to "sphere_width" (top still sky, bottom still ground), compressed again as a sequential
+// file when it came progressive; a picture a pixel off 2:1 still becomes a strip. The
+// width is part of the cache key.
+TEST_F(OwnSourceFolder, SpheresAreKeptWhole) {
+    constexpr std::uint32_t sky = 0x3060D0, ground = 0x40A040;
+    dir_.Write("src/pictures/halves.jpg", HalvesSphere(2048, sky, ground));
+    dir_.Write("src/pictures/progressive.jpg", HalvesSphere(1024, sky, ground, true));
+    {
+        std::vector<std::uint8_t> rgb(2048 * 1023 * 3, 100);
+        dir_.Write("src/pictures/nearly.jpg", test::EncodeJpeg(2048, 1023, rgb));
+    }
+    const std::string rest = R"("year": 1, "tours": [], "caption": "x"})";
+    AddView(R"({"panorama": "pictures/halves.jpg", "sphere_width": 256, )" + rest);
+    AddView(R"({"panorama": "pictures/progressive.jpg", )" + rest);
+    AddView(R"({"panorama": "pictures/nearly.jpg", )" + rest);
+    std::string error;
+    ASSERT_TRUE(Build(error)) << error;
+    VerifyReport report;
+    std::string problem;
+    EXPECT_TRUE(VerifyDataFolder(dir_.File("data"), report, problem)) << problem;
+
+    std::vector<std::string> files = ViewFiles(dir_.File("src"), dir_.File("data"));
+    ASSERT_EQ(files.size(), 8u);
+    // The example's 360-degree picture, as the camera wrote it.
+    EXPECT_EQ(files[0], dir_.Read("src/pictures/quay-360.jpg"));
+
+    RgbPicture shrunk, recompressed, strip;
+    std::string why;
+    ASSERT_TRUE(DecodePlainJpeg(files[5], shrunk, why)) << why;
+    ASSERT_EQ(shrunk.width, 256);
+    ASSERT_EQ(shrunk.height, 128);
+    const auto near = [](const RgbPicture& p, int x, int y, std::uint32_t c) {
+        const std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+        return std::abs(px[0] - static_cast<int>(c >> 16)) <= 4 &&
+               std::abs(px[1] - static_cast<int>((c >> 8) & 0xFF)) <= 4 &&
+               std::abs(px[2] - static_cast<int>(c & 0xFF)) <= 4;
+    };
+    for (int x : {0, 100, 255}) {
+        EXPECT_TRUE(near(shrunk, x, 0, sky)) << x;
+        EXPECT_TRUE(near(shrunk, x, 60, sky)) << x;
+        EXPECT_TRUE(near(shrunk, x, 68, ground)) << x;
+        EXPECT_TRUE(near(shrunk, x, 127, ground)) << x;
+    }
+
+    EXPECT_NE(test::FindMarker(dir_.Read("src/pictures/progressive.jpg"), 0xC2), std::string::npos);
+    EXPECT_EQ(test::FindMarker(files[6], 0xC2), std::string::npos) << "no longer progressive";
+    ASSERT_TRUE(DecodePlainJpeg(files[6], recompressed, why)) << why;
+    EXPECT_EQ(recompressed.width, 1024);
+    EXPECT_EQ(recompressed.height, 512);
+    EXPECT_TRUE(near(recompressed, 500, 10, sky));
+    EXPECT_TRUE(near(recompressed, 500, 500, ground));
+
+    ASSERT_TRUE(DecodePlainJpeg(files[7], strip, why)) << why;
+    EXPECT_NE(strip.width, 2 * strip.height) << "a pixel off 2:1 is a strip";
+
+    // The same picture and line with another width: not the cached file.
+    std::string places = dir_.Read("src/places/whitby.jsonl");
+    const std::string from = R"("sphere_width": 256)";
+    places.replace(places.find(from), from.size(), R"("sphere_width": 512)");
+    dir_.Write("src/places/whitby.jsonl", places);
+    ASSERT_TRUE(Build(error)) << error;
+    files = ViewFiles(dir_.File("src"), dir_.File("data"));
+    int width = 0, height = 0;
+    ASSERT_TRUE(JpegPictureSize(files[5], width, height));
+    EXPECT_EQ(width, 512);
+    EXPECT_EQ(height, 256);
+}
+
 TEST_F(OwnSourceFolder, ABadPictureNamesFileAndLine) {
     dir_.Write("src/pictures/broken.jpg", "not a picture at all");
+    // A sphere larger than the viewer holds: a small one whose header says 16400 x 8200.
+    std::string huge = HalvesSphere(32, 0, 0xFFFFFF);
+    const std::size_t frame = test::FindMarker(huge, 0xC0);
+    ASSERT_NE(frame, std::string::npos);
+    for (auto [at, value] : {std::pair{5, 8200}, std::pair{7, 16400}}) {
+        huge[frame + at] = static_cast<char>(value >> 8);
+        huge[frame + at + 1] = static_cast<char>(value & 0xFF);
+    }
+    dir_.Write("src/pictures/huge-360.jpg", huge);
+    const std::string quay = dir_.Read("src/pictures/quay-360.jpg");
+    dir_.Write("src/pictures/short-360.jpg", quay.substr(0, quay.size() / 2));
     struct Bad {
         std::string line;
         std::string expected;  // after "places file:line: "
@@ -397,7 +565,15 @@ TEST_F(OwnSourceFolder, ABadPictureNamesFileAndLine) {
           Bad{R"({"panorama": "pictures/lighthouse-tall.jpg", )" + rest,
               "picture pictures/lighthouse-tall.jpg: 400 x 800 is neither"},
           Bad{R"({"photo": "pictures/lighthouse-tall.jpg", "crop": [0, 500, 400, 400], )" + rest,
-              "picture pictures/lighthouse-tall.jpg: the crop box leaves"}}) {
+              "picture pictures/lighthouse-tall.jpg: the crop box leaves"},
+          Bad{R"({"panorama": "pictures/cliff-strip.jpg", "sphere_width": 1024, )" + rest,
+              "picture pictures/cliff-strip.jpg: \"sphere_width\" needs an exact 2:1 full "
+              "sphere, not 3880 x 1125"},
+          Bad{R"({"panorama": "pictures/huge-360.jpg", )" + rest,
+              "picture pictures/huge-360.jpg: 16400 x 8200 is larger than the viewer takes (a "
+              "full sphere at most 16384 x 8192)"},
+          Bad{R"({"panorama": "pictures/short-360.jpg", )" + rest,
+              "picture pictures/short-360.jpg: cut short"}}) {
         const std::string places = dir_.Read("src/places/whitby.jsonl");
         AddView(bad.line);
         const std::string where =

@@ -109,6 +109,42 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"photo": "a.jpg", "crop": [0, 0, 9], "year": 1, "tours": [], "caption": "x"})" +
                 "\n",
             "2: \"crop\" is not [x, y, width, height]"},
+        Fault{
+            "SphereWidthOnPhoto",
+            std::string(kPlace) + "\n" +
+                R"({"photo": "a.jpg", "sphere_width": 1024, "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"sphere_width\" belongs only to panorama files"},
+        Fault{
+            "SphereWidthOnDrawnPanorama",
+            std::string(kPlace) + "\n" +
+                R"({"scene": "hills", "panorama": true, "heading": 3, "sphere_width": 1024, "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"sphere_width\" belongs only to panorama files"},
+        Fault{
+            "SphereWidthOdd",
+            std::string(kPlace) + "\n" +
+                R"({"panorama": "p.jpg", "sphere_width": 1025, "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"sphere_width\" is not an even whole number of pixels from 256 to 16384"},
+        Fault{
+            "SphereWidthTooLarge",
+            std::string(kPlace) + "\n" +
+                R"({"panorama": "p.jpg", "sphere_width": 16386, "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"sphere_width\" is not an even"},
+        Fault{
+            "SphereWidthTooSmall",
+            std::string(kPlace) + "\n" +
+                R"({"panorama": "p.jpg", "sphere_width": 128, "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"sphere_width\" is not an even"},
+        Fault{
+            "SphereWidthNotANumber",
+            std::string(kPlace) + "\n" +
+                R"({"panorama": "p.jpg", "sphere_width": "4096", "year": 1, "tours": [], "caption": "x"})" +
+                "\n",
+            "2: \"sphere_width\" is not an even"},
         Fault{"HeadingOnPanoramaFile",
               std::string(kPlace) + "\n" +
                   R"({"panorama": "p.jpg", "heading": 9, "year": 1, "tours": [], "caption": "x"})" +
@@ -119,11 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "time": "dusk"})" +
                   "\n",
               "2: unknown time \"dusk\" (one of morning, midday, afternoon, evening, sunset)"},
-        Fault{"UnknownSeason",
-              std::string(kPlace) + "\n" + kView + "\n" +
-                  R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "season": "fall"})" +
-                  "\n",
-              "3: unknown season \"fall\""},
+        Fault{
+            "UnknownSeason",
+            std::string(kPlace) + "\n" + kView + "\n" +
+                R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "season": "fall"})" +
+                "\n",
+            "3: unknown season \"fall\""},
         Fault{"WeatherNotAWord",
               std::string(kPlace) + "\n" +
                   R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "weather": 3})" +
@@ -134,21 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"scene": "hills", "year": 1, "tours": [], "caption": "x", "time": ""})" +
                   "\n",
               "2: \"time\" is empty"},
-        Fault{"UnknownGround",
-              std::string(kPlace) + "\n" +
-                  R"({"scene": "castle", "year": 1, "tours": [], "caption": "x", "ground": "cliff"})" +
-                  "\n",
-              "2: unknown ground \"cliff\" (one of level, hill, crag)"},
-        Fault{"GroundOnPhoto",
-              std::string(kPlace) + "\n" +
-                  R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "ground": "hill"})" +
-                  "\n",
-              "2: \"ground\" belongs only to drawn scenes"},
-        Fault{"LightOnPhoto",
-              std::string(kPlace) + "\n" +
-                  R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "weather": "hazy"})" +
-                  "\n",
-              "2: \"weather\" belongs only to drawn scenes"},
+        Fault{
+            "UnknownGround",
+            std::string(kPlace) + "\n" +
+                R"({"scene": "castle", "year": 1, "tours": [], "caption": "x", "ground": "cliff"})" +
+                "\n",
+            "2: unknown ground \"cliff\" (one of level, hill, crag)"},
+        Fault{
+            "GroundOnPhoto",
+            std::string(kPlace) + "\n" +
+                R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "ground": "hill"})" +
+                "\n",
+            "2: \"ground\" belongs only to drawn scenes"},
+        Fault{
+            "LightOnPhoto",
+            std::string(kPlace) + "\n" +
+                R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "weather": "hazy"})" +
+                "\n",
+            "2: \"weather\" belongs only to drawn scenes"},
         Fault{"NameNotLetter",
               R"({"place": "10 Downing Street", "region": "London", "lat": 51.5, "lon": -0.12})"
               "\n",

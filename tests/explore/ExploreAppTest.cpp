@@ -1,7 +1,9 @@
 // The first screen of the real program: the control screen for a table of several places
 // (which goes on to the place "StartHere.txt" names), the explore screen for one place.
 #include "Application.h"
+#include "Ddrawdisplay.h"
 #include "ExploreFixture.h"
+#include "KeyStream.h"
 #include "MapFixtures.h"
 #include "MusicPlayer.h"
 #include "Panoviewer.h"
@@ -117,6 +119,83 @@ TEST_F(FirstScreen, PanoramaHintsSwitchedOffStayOffAfterARestart) {
         app->Shell().Shutdown();
         EXPECT_TRUE(app->Shell().Settings.ReadStateBit(kPanoramaHintsOff));
     }
+}
+
+// A guide's panorama that is a whole sphere (2:1) opens in the panorama tab as one: the
+// tilt-up button held reaches the zenith, where it greys out and the view is all sky.
+TEST_F(FirstScreen, AGuideSphereTiltsToTheZenithInThePanoramaTab) {
+    constexpr int kWidth = 1024, kHeight = 512;
+    constexpr std::uint8_t sky[3] = {0x20, 0x50, 0xE0};
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+            const bool stripe = (x / 32) % 2 != 0;
+            for (int c = 0; c < 3; ++c)
+                // Sky above 22.5 degrees: the whole of a view straight up, corners too.
+                px[c] = y < 3 * kHeight / 8    ? sky[c]
+                        : y >= 5 * kHeight / 8 ? static_cast<std::uint8_t>(0x30 + 0x40 * (c == 1))
+                                               : static_cast<std::uint8_t>(stripe ? 0x80 : 0xE0);
+        }
+    PlaceDescription place;
+    place.name = "Tarnwick";
+    place.region = "England";
+    place.x = 1700;
+    place.y = 3900;
+    place.views.push_back(ViewDescription{.caption = "A view.", .pictureCode = "AB00"});
+    place.views.push_back(
+        ViewDescription{.caption = "All round.", .pictureCode = "AB01", .panorama = true});
+    for (const ViewDescription& v : place.views) {
+        const std::string relative = PicturePathFromCode(v.pictureCode);
+        const std::string name = relative.substr(relative.rfind('/') + 1);
+        std::string bytes =
+            v.panorama
+                ? test::EncodeJpeg(kWidth, kHeight, rgb)
+                : test::EncodeJpeg(kLandscapeWidth, kLandscapeHeight,
+                                   test::SolidRgb(kLandscapeWidth, kLandscapeHeight, 90, 120, 150));
+        ScrambleBytes(name, bytes);
+        dir.Write("data/" + relative, bytes);
+    }
+    std::string error;
+    ASSERT_TRUE(test::WriteMapFolder(dir.File("data"), {place}, error)) << error;
+
+    auto app = StartAndEndIntro();
+    TTwExplore* explore = app->ExploreWin();
+    ASSERT_TRUE(explore->isVisible());
+    explore->TabBtnClick(2);
+    TPanoViewWin* viewer = app->PanoViewWin();
+    PanoEngine& engine = Pano();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return viewer->isVisible() && engine.engineStarted && !viewer->initialising &&
+                   engine.panoWidth == kWidth;
+        },
+        20000));
+    ASSERT_TRUE(engine.IsSphere());
+    if (viewer->AutoSpin->isChecked()) viewer->AutoSpinClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Motion().spinning; }, 5000));
+    EXPECT_TRUE(explore->TiltUpButton->isEnabled());
+
+    QTest::mousePress(explore->TiltUpButton, Qt::LeftButton);
+    const bool reached = QTest::qWaitFor([&] { return engine.Tilt == engine.TiltMin; }, 20000);
+    QTest::mouseRelease(explore->TiltUpButton, Qt::LeftButton);
+    ASSERT_TRUE(reached) << engine.Tilt << " of " << engine.TiltMin;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Motion().KeyOrDragRunning(); }, 5000));
+    EXPECT_FALSE(explore->TiltUpButton->isEnabled());
+    EXPECT_TRUE(explore->TiltDownButton->isEnabled());
+    QTest::qWait(100);
+    const QImage shown = static_cast<DDrawDisplay&>(*engine.display).Primary()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    for (const QPoint at :
+         {QPoint(shown.width() / 2, 1), QPoint(1, 1), QPoint(shown.width() - 2, 1),
+          QPoint(shown.width() / 2, shown.height() / 2)}) {
+        const QRgb p = shown.pixel(at);
+        EXPECT_NEAR(qRed(p), sky[0], 6) << at.x() << "," << at.y();
+        EXPECT_NEAR(qGreen(p), sky[1], 6) << at.x() << "," << at.y();
+        EXPECT_NEAR(qBlue(p), sky[2], 6) << at.x() << "," << at.y();
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxes.Lines());
+    app->Shell().Shutdown();
 }
 
 }  // namespace

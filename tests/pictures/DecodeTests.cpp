@@ -192,6 +192,63 @@ TEST(DecodePictureFile, CancelBeforeTheOpenDecodesNothing) {
     EXPECT_EQ(DecodeFile(dir.File("P051.JPG"), bitmap, true), kPictureNotOpened);
 }
 
+// Panorama files: an exact 2:1 picture is a sphere, let past the still pictures' size
+// limits (the engine judges whether it can hold it) and decoded scaled when asked; any
+// other shape is read as before and never scaled. Still pictures keep their limits.
+TEST(JpegReader, PanoramaFilesTellSpheresFromStrips) {
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string jpeg;
+        int scale;
+        bool begins, sphere;
+        int width, height;  // as served
+        bool still;         // the still pictures' Begin takes it
+    };
+    const std::string sphere = test::EncodeJpeg(64, 32, test::SolidRgb(64, 32, 20, 80, 220));
+    const std::string strip = test::EncodeJpeg(96, 30, test::SolidRgb(96, 30, 20, 80, 220));
+    const Case cases[] = {
+        {"P070.JPG", sphere, 1, true, true, 64, 32, true},
+        {"P071.JPG", sphere, 4, true, true, 16, 8, true},
+        {"P072.JPG", strip, 1, true, false, 96, 30, true},
+        {"P073.JPG", strip, 2, false, false, 0, 0, true},
+        {"P074.JPG", test::EncodeJpeg(66, 32, test::SolidRgb(66, 32, 1, 2, 3)), 1, true, false, 66,
+         32, true},
+        // A sphere past the still limits: its header passes; its size is the engine's call.
+        {"P075.JPG", WithDeclaredSize(sphere, 16384, 8192), 1, true, true, 16384, 8192, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write(c.name, Scrambled(c.name, c.jpeg));
+        std::FILE* file = std::fopen(dir.File(c.name).c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        JpegReader reader;
+        KeyRegister keys;
+        keys.Seed(c.name);
+        EXPECT_EQ(reader.BeginPanorama(file, keys, c.scale), c.begins);
+        EXPECT_EQ(reader.IsSphere(), c.sphere);
+        EXPECT_EQ(reader.ImageWidth(), c.width);
+        EXPECT_EQ(reader.ImageHeight(), c.height);
+        if (c.begins && c.width <= 64) {
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(c.width) * 3);
+            for (int y = 0; y < c.height; ++y)
+                ASSERT_TRUE(reader.ReadRow(row.data())) << y;
+            EXPECT_TRUE(reader.End(true));
+            EXPECT_FALSE(reader.IsSphere()) << "forgotten at the end";
+        }
+        reader.End(false);
+        std::fclose(file);
+
+        // The still pictures' Begin: never a sphere, the limits as they were.
+        file = std::fopen(dir.File(c.name).c_str(), "rb");
+        keys.Seed(c.name);
+        EXPECT_EQ(reader.Begin(file, keys), c.still);
+        EXPECT_FALSE(reader.IsSphere());
+        reader.End(false);
+        std::fclose(file);
+    }
+}
+
 TEST(JpegReader, CallsOutOfTurnFailQuietly) {
     test::TempDir dir;
     const std::string jpeg = test::EncodeJpeg(8, 2, test::SolidRgb(8, 2, 9, 9, 9));

@@ -12,9 +12,9 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Illustrator.h"
-#include "Lettering.h"
 #include "JpegWriter.h"
 #include "KeyStream.h"
+#include "Lettering.h"
 #include "MapRender.h"
 #include "Midi.h"
 #include "PanoConvert.h"
@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kStillQuality = 86;
 constexpr int kPanoramaQuality = 84;
+// A sphere compressed again (shrunk, or not readable as it was) is kept near its own quality.
+constexpr int kSphereQuality = 92;
 
 // FNV-1a, 64 bits: the cache key of an output.
 struct Hasher {
@@ -126,8 +128,31 @@ bool OwnPicture(const SourceView& v, const std::string& relative, const std::str
     Hasher key;
     key.Add(program).Add("own").Add(relative).Add(original).Add(v.panorama).Add(v.portrait);
     if (v.crop) key.Add(v.crop->x).Add(v.crop->y).Add(v.crop->width).Add(v.crop->height);
+    key.Add(v.sphereWidth);
     if (cache.Get(key.Hex() + ".jpg", bytes)) {
         ++fromCache;
+        return true;
+    }
+    int width = 0, height = 0;
+    const bool sphere =
+        v.panorama && JpegPictureSize(original, width, height) && width == 2 * height;
+    if (v.sphereWidth != 0 && !sphere && width > 0) {
+        error = where + "\"sphere_width\" needs an exact 2:1 full sphere, not " +
+                std::to_string(width) + " x " + std::to_string(height);
+        return false;
+    }
+    if (sphere) {
+        // Kept whole: the viewer tells it from a strip by its shape. Its own bytes when the
+        // viewer reads them as they are, so a camera's picture loses nothing.
+        SphereKeeping kept;
+        std::string why;
+        if (!SphereJpegForData(original, v.sphereWidth, kSphereQuality, bytes, kept, why)) {
+            error = where + why;
+            return false;
+        }
+        ScrambleBytes(FileNameOfPath(relative), bytes);
+        cache.Put(key.Hex() + ".jpg", bytes);
+        ++drawn;
         return true;
     }
     RgbPicture picture, made;

@@ -34,6 +34,10 @@ std::uint8_t Mix(std::uint8_t a, int b, double t) {
     return static_cast<std::uint8_t>(std::clamp(a + (b - a) * t + 0.5, 0.0, 255.0));
 }
 
+double Ease(double t) {
+    return t * t * (3 - 2 * t);
+}
+
 // A drawn panorama as the middle band of the whole sphere; above it the sky fades to a
 // zenith blue, below it the ground darkens towards the nadir.
 Illustration Sphere(const Illustration& strip) {
@@ -59,10 +63,12 @@ Illustration Sphere(const Illustration& strip) {
         for (int& m : mean)
             m /= s.width;
         const int distance = above ? top - y : y - top - strip.height + 1;
-        const double t =
-            static_cast<double>(distance) / (above ? top : s.height - top - strip.height);
-        // Within a few rows the band's edge melts into its mean, so nothing streaks.
-        const double melt = std::min(1.0, distance / 40.0);
+        const int cap = above ? top : s.height - top - strip.height;
+        // Eased both ways: a linear fade leaves a ring where the band ends, seen from
+        // below or above. The band's edge melts into its mean over the first third of the
+        // cap, so nothing streaks towards the pole.
+        const double t = Ease(static_cast<double>(distance) / cap);
+        const double melt = Ease(std::min(1.0, 3.0 * distance / cap));
         const int target[3] = {above ? 70 : 60, above ? 110 : 55, above ? 190 : 45};
         for (int x = 0; x < s.width; ++x)
             for (int c = 0; c < 3; ++c)

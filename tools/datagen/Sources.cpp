@@ -9,6 +9,7 @@
 
 #include "Files.h"
 #include "MapFrame.h"
+#include "SpherePicture.h"
 
 namespace tourview::datagen {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kViewTextBytes = 220;
 constexpr int kExtraTextMax = 254;  // 255 with its line break
 constexpr int kStartHereMax = 199;
+// Below this a sphere shows too little to be worth a view.
+constexpr int kSphereWidthMin = 256;
 
 bool Fail(std::string& error, const std::string& file, int line, const std::string& what) {
     error = file + ":" + std::to_string(line) + ": " + what;
@@ -174,12 +177,30 @@ bool GetCropBox(const json& o, const std::string& file, int number, SourceView& 
     return true;
 }
 
+// The width a full sphere is kept at in the data folder (its height half of it).
+bool GetSphereWidth(const json& o, const std::string& file, int number, SourceView& view,
+                    std::string& error) {
+    auto width = o.find("sphere_width");
+    if (width == o.end()) return true;
+    if (view.pictureFile.empty() || !view.panorama) {
+        return Fail(error, file, number, "\"sphere_width\" belongs only to panorama files");
+    }
+    if (!width->is_number_integer() || width->get<long long>() < kSphereWidthMin ||
+        width->get<long long>() > SpherePicture::kMaxWidth || width->get<long long>() % 2 != 0) {
+        return Fail(error, file, number,
+                    "\"sphere_width\" is not an even whole number of pixels from " +
+                        std::to_string(kSphereWidthMin) + " to " +
+                        std::to_string(SpherePicture::kMaxWidth));
+    }
+    view.sphereWidth = static_cast<int>(width->get<long long>());
+    return true;
+}
+
 // One of the words of a scene key ("time", "season", "weather", "ground"), or unset when
 // absent.
 template <class E>
 bool GetWord(const json& o, const char* key, std::optional<E> (*lookup)(std::string_view),
-             const char* words, E& out, const std::string& file, int number,
-             std::string& error) {
+             const char* words, E& out, const std::string& file, int number, std::string& error) {
     if (!o.contains(key)) return true;
     std::string word;
     if (!GetString(o, key, false, word, file, number, error)) return false;
@@ -206,21 +227,21 @@ bool GetLight(const json& o, const std::string& file, int number, SourceView& vi
         return true;
     }
     return GetWord<DayTime>(o, "time", DayTimeFromName,
-                            "morning, midday, afternoon, evening, sunset", view.time, file,
-                            number, error) &&
+                            "morning, midday, afternoon, evening, sunset", view.time, file, number,
+                            error) &&
            GetWord<Season>(o, "season", SeasonFromName, "spring, summer, autumn, winter",
                            view.season, file, number, error) &&
            GetWord<Weather>(o, "weather", WeatherFromName, "clear, hazy, overcast", view.weather,
                             file, number, error) &&
            GetWord<Standing>(o, "ground", StandingFromName, "level, hill, crag", view.ground, file,
-                           number, error);
+                             number, error);
 }
 
 bool ParseView(const json& o, const std::string& file, int number, SourceView& view,
                std::string& error) {
     if (!CheckKeys(o,
                    {"scene", "photo", "year", "tours", "caption", "portrait", "panorama", "heading",
-                    "crop", "time", "season", "weather", "ground"},
+                    "crop", "time", "season", "weather", "ground", "sphere_width"},
                    file, number, error)) {
         return false;
     }
@@ -288,6 +309,7 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
         return Fail(error, file, number, "a photo cannot be a panorama");
     }
     if (!GetCropBox(o, file, number, view, error)) return false;
+    if (!GetSphereWidth(o, file, number, view, error)) return false;
     auto heading = o.find("heading");
     if (view.panorama && panoramaFile) {
         // The picture itself decides what stands where.

@@ -42,6 +42,7 @@ struct SourceView {
     std::string pictureFile;
     std::string picturePath;
     std::optional<CropBox> crop;  // photos: the part of the picture to show
+    int sphereWidth = 0;          // a 2:1 panorama file shrunk to this width; 0 keeps its own
     std::string pictureCode;      // assigned after reading
     std::string file;
     int line = 0;

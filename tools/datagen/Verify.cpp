@@ -21,6 +21,7 @@
 #include "PanoPixels.h"
 #include "Panorama.h"
 #include "Pictures.h"
+#include "SpherePicture.h"
 #include "Texts.h"
 
 namespace tourview::datagen {
@@ -178,12 +179,16 @@ bool VerifyPicture(const std::string& folder, const PlaceTable& t, int view, std
         JpegReader reader;
         KeyRegister keys;
         keys.Seed(relative);
-        if (!reader.Begin(file.get(), keys))
+        if (!reader.BeginPanorama(file.get(), keys))
             return Problem(problem, path, "not a JPEG scrambled under this name");
         // Drawn panoramas have one size; people's own have any the engine takes, less than
-        // half a turn high.
+        // half a turn high, or are full spheres (exactly 2:1) it can hold.
         const int w = reader.ImageWidth(), h = reader.ImageHeight();
-        if (w > PanoBuffer::kMaxWidth || h > PanoBuffer::kMaxHeight || h < 1 || 2 * h >= w) {
+        const bool shown =
+            reader.IsSphere()
+                ? w <= SpherePicture::kMaxWidth && h >= SpherePicture::kMinHeight
+                : w <= PanoBuffer::kMaxWidth && h <= PanoBuffer::kMaxHeight && h >= 1 && 2 * h < w;
+        if (!shown) {
             reader.End(false);
             return Problem(problem, path,
                            std::to_string(w) + " x " + std::to_string(h) +

@@ -23,7 +23,8 @@ namespace {
 // Loads run on the calling thread; a Cancel in a load box ends the command.
 class ToolServices : public InlinePanoServices {
   public:
-    explicit ToolServices(bool plain) : plain_(plain) {}
+    // A 2:1 picture is drawn as the sphere the viewer shows, plain or from a data folder.
+    explicit ToolServices(bool plain) : plain_(plain) { plainSource_.SetKeepSpheres(true); }
     bool ended = false;
 
     PanoRowSource& Source() override {
