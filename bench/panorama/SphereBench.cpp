@@ -223,7 +223,8 @@ void BM_Remap(benchmark::State& state, int w, int h) {
     }
 }
 
-// A new tilt every iteration: the rebuild a tilt drag asks for, levels per pixel included.
+// A new tilt every iteration: the rebuild a tilt drag asks for, levels per pixel included;
+// tilts past straight up fold back below it.
 void BM_SphereTables(benchmark::State& state, int w, int h, double tilt) {
     SphereTable table;
     int k = 0;
@@ -272,7 +273,7 @@ void Register() {
         benchmark::RegisterBenchmark(("Anchor/RemapLinear/" + size).c_str(), BM_Remap, s[0], s[1])
             ->Unit(benchmark::kMillisecond);
     }
-    for (double tilt : {0.0, 45.0, 89.0})
+    for (double tilt : {0.0, 45.0, 89.0, 90.0})
         benchmark::RegisterBenchmark(
             ("SphereTables/1920x1080/tilt" + std::to_string(static_cast<int>(tilt))).c_str(),
             BM_SphereTables, 1920, 1080, tilt)
