@@ -151,8 +151,9 @@ bool PanoEngine::LoadSphereRows(PanoRowSource& source, int width, int height) {
     if (!sphere_) sphere_ = std::make_unique<SpherePanorama>();
     for (SphereTable& t : sphere_->tables)
         t = SphereTable{};
-    sphere_->picture.Free();
+    // The last sphere's memory passes to the new picture, which keeps it for the same size.
     auto full = std::make_unique<SpherePicture>();
+    std::swap(*full, sphere_->picture);
     if (full->Allocate(width, height, screenDepth) != SphereError::None) {
         sphereRefusal_ = full->Message();
         source.End(false);

@@ -46,8 +46,9 @@ class SpherePicture {
     static constexpr int kMinLevelWidth = 64;
 
     // Makes room for a width x height picture packed for a screen of `depth` bits (16: the
-    // spread form, anything else the halved form) and its pyramid. On failure nothing is
-    // kept and Message() says why.
+    // spread form, anything else the halved form) and its pyramid, in the picture's present
+    // memory when that is of the same size. On failure nothing is kept and Message() says
+    // why.
     SphereError Allocate(int width, int height, int depth);
     void Free();
 
