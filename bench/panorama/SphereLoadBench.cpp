@@ -1,12 +1,12 @@
 // Loading full-sphere panoramas as the viewer loads a plain 2:1 picture: through the
 // engine's loader and a row source that keeps spheres whole. The load of an 8192 x 4096
-// sphere against a plain decode of the same file, as the viewer loads it (a coarse first
-// view, then the full detail with its pyramid) and whole in one pass (/whole); of the
-// test scene and of the scene with a photograph's grain (/grain). The coarse first view
-// of a 16384 x 8192 sphere against the full decode of its file, and against the
-// decoder's own eighth-size decode, the least a coarse view can cost. Each load's anchor
-// decode also runs untimed before it: its mean time is the counter anchor_ms, whose ratio
-// bench/compare.sh prints as "interleaved", steady where the machine's speed wanders.
+// sphere (decoded whole, then its pyramid) against a plain decode of the same file, and
+// the same with a coarse first view before it (/coarse-first), of the test scene and of
+// the scene with a photograph's grain (/grain). The coarse first view of a 16384 x 8192
+// sphere against the full decode of its file, and against the decoder's own eighth-size
+// decode, the least a coarse view can cost. Each load's anchor decode also runs untimed
+// before it: its mean time is the counter anchor_ms, whose ratio bench/compare.sh prints
+// as "interleaved", steady where the machine's speed wanders.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -24,7 +24,6 @@
 #include "PanoProgram.h"
 #include "Panorama.h"
 #include "PlainPanoSource.h"
-#include "SpherePicture.h"
 #include "TestPanorama.h"
 
 namespace tourview::bench {
@@ -164,12 +163,12 @@ void Report(benchmark::State& state, double anchorSeconds, const std::string& an
     state.SetLabel("vs=" + anchor);
 }
 
-// The whole load: the coarse first view where the picture is large enough for one (or,
-// coarseFirst false, never), then the full detail and its pyramid.
+// The whole load, as the viewer makes it (or, coarseFirst, with a coarse first view for an
+// 8K sphere too): then the full detail and its pyramid.
 void BM_SphereLoad(benchmark::State& state, Scene scene, bool coarseFirst, std::string anchor) {
     const SphereFile& file = File(scene);
     SphereLoader loader(false);
-    if (!coarseFirst) loader.engine.coarseFirstWidth = SpherePicture::kMaxWidth + 1;
+    if (coarseFirst) loader.engine.coarseFirstWidth = 8192;
     // One load first, untimed: the viewer's later loads find the memory of the sphere
     // before, as these do.
     loader.Load(state, file);
@@ -221,9 +220,9 @@ void Register() {
                                       std::pair{Scene::Grain8K, std::string("8192x4096/grain")}}) {
         const std::string anchor = "Anchor/JpegDecode/" + name;
         load(benchmark::RegisterBenchmark(("SphereLoad/" + name).c_str(), BM_SphereLoad, scene,
-                                          true, anchor));
-        load(benchmark::RegisterBenchmark(("SphereLoad/" + name + "/whole").c_str(), BM_SphereLoad,
-                                          scene, false, anchor));
+                                          false, anchor));
+        load(benchmark::RegisterBenchmark(("SphereLoad/" + name + "/coarse-first").c_str(),
+                                          BM_SphereLoad, scene, true, anchor));
         load(benchmark::RegisterBenchmark(anchor.c_str(), BM_JpegDecode, scene, 1));
     }
     const std::string anchor = "Anchor/JpegDecode/16384x8192";

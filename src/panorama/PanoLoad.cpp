@@ -116,11 +116,12 @@ bool PanoEngine::DecodeSphere(PanoRowSource& source, SpherePicture& picture) {
         for (int x = 0; x < width; x += PanoBuffer::kMaxWidth)
             PackRow(rgb.data() + 3 * static_cast<std::size_t>(x), picture.Row(i) + x,
                     std::min(PanoBuffer::kMaxWidth, width - x), picture.Depth(), dither.get());
+        if ((i & 1) != 0 && picture.LevelCount() > 1) picture.AverageLevelRow(1, i / 2);
     }
     if (!source.End(ok && i == height)) ok = false;
     source.Close();
     ok = ok && i == height && !cancel.load();
-    if (ok) picture.BuildPyramid();
+    if (ok) picture.BuildPyramid(true);
     return ok;
 }
 

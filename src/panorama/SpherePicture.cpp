@@ -248,22 +248,26 @@ PackedPixel AverageFour(PackedPixel p, PackedPixel q, PackedPixel r, PackedPixel
                                       ((sum >> 16) & 0x7F0000));
 }
 
-void SpherePicture::BuildPyramid() {
+void SpherePicture::AverageLevelRow(int level, int y) {
+    const SphereLevel& up = levels_[level - 1];
+    const SphereLevel& l = levels_[level];
+    const PackedPixel* a = up.Row(2 * y);
+    const PackedPixel* b = up.Row(2 * y + 1);
+    PackedPixel* d = l.Row(y);
+    for (int x = AverageRow(a, b, d, l.width, depth_); x < l.width; ++x)
+        d[x] = AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], depth_);
+}
+
+void SpherePicture::BuildPyramid(bool firstLevelMade) {
     if (!Allocated()) return;
     FillMargins(levels_[0]);
     // Each word of a level averages the 2 x 2 block of the level above.
     for (int i = 1; i < levelCount_; ++i) {
-        const SphereLevel& up = levels_[i - 1];
-        const SphereLevel& l = levels_[i];
-        for (int y = 0; y < l.height; ++y) {
-            const PackedPixel* a = up.Row(2 * y);
-            const PackedPixel* b = up.Row(2 * y + 1);
-            PackedPixel* d = l.Row(y);
-            int x = AverageRow(a, b, d, l.width, depth_);
-            for (; x < l.width; ++x)
-                d[x] = AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], depth_);
+        if (i > 1 || !firstLevelMade) {
+            for (int y = 0; y < levels_[i].height; ++y)
+                AverageLevelRow(i, y);
         }
-        FillMargins(l);
+        FillMargins(levels_[i]);
     }
 }
 
