@@ -8,8 +8,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,21 +116,84 @@ std::string SizeName(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
+// The strip engine's full-quality frame at the same size, its best renderer, a turn
+// further each frame.
+class StripFrame {
+  public:
+    StripFrame(int w, int h) : scene_(w, h), frame_(w, h, 4) {
+        PanoEngine& e = scene_.engine;
+        for (int i = 0; i < e.panoHeight; ++i)
+            src_.push_back(e.buffers[e.currentBuffer].Row(i));
+        src_.push_back(src_.back());
+        job_.width = w;
+        job_.height = h;
+        job_.turn = 16u * e.panoWidth;
+        job_.viewTable = e.sizes[FullSize].table.entries.data();
+        job_.dstRows = frame_.rows.data();
+        job_.srcRows = src_.data();
+        job_.srcHeight = e.panoHeight;
+        job_.srcPitch = PanoBuffer::kPitch;
+    }
+    void Draw() {
+        job_.heading = heading_;
+        render_(job_);
+        benchmark::DoNotOptimize(frame_.pixels.data());
+        heading_ = (heading_ + 8 * 37) % job_.turn;
+    }
+
+  private:
+    StripScene scene_;
+    Frame frame_;
+    std::vector<const std::uint32_t*> src_;
+    SpanJob job_;
+    SpanRenderer render_ = FindSpanRenderer(4, SpanFilter::Bilinear, BestVectorIsa());
+    std::uint32_t heading_ = 0;
+};
+
+void BM_StripFrame(benchmark::State& state, int w, int h) {
+    StripFrame strip(w, h);
+    for (auto _ : state)
+        strip.Draw();
+}
+
+// This thread's processor time, as the benchmarks' own times count it.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_SphereFrame(benchmark::State& state, int w, int h, double tilt, VectorIsa isa,
-                    int sphereWidth) {
+                    int sphereWidth, bool interleaved) {
     SpherePanorama& pano = Sphere(sphereWidth);
     pano.tilt = tilt;
     pano.fov = 60;
     pano.heading = 0;
     Frame frame(w, h, 4);
     const QualityLevel full = MakeQualityLevel(SpanFilter::Bilinear, 4, 4, true);
+    // The strip frame drawn untimed before each sphere frame: anchor_ms, its mean time,
+    // gives a ratio that holds where the machine's speed wanders between benchmarks.
+    std::unique_ptr<StripFrame> strip;
+    if (interleaved) strip = std::make_unique<StripFrame>(w, h);
+    double anchorSeconds = 0;
     for (auto _ : state) {
+        if (strip) {
+            state.PauseTiming();
+            const double t0 = ThreadSeconds();
+            strip->Draw();
+            anchorSeconds += ThreadSeconds() - t0;
+            state.ResumeTiming();
+        }
         // Spinning: a new heading every frame, the seam crossed now and then.
         pano.heading += 1.7;
         if (pano.heading >= 180) pano.heading -= 360;
         if (!RenderSphere(pano, 0, w, h, frame.rows.data(), full, isa)) std::abort();
         benchmark::DoNotOptimize(frame.pixels.data());
     }
+    if (strip)
+        state.counters["anchor_ms"] = benchmark::Counter(
+            1000 * anchorSeconds /
+            static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
     // cv::remap is timed on the 8192-wide sphere only.
     std::string label =
         "level " + std::to_string(pano.tables[0].level) + " vs=Anchor/Strip/" + SizeName(w, h);
@@ -157,34 +222,6 @@ void BM_SpherePoolFrame(benchmark::State& state, int w, int h, VectorIsa isa) {
     }
     state.SetLabel("threads " + std::to_string(pool.Threads()) + " vs=Anchor/Strip/" +
                    SizeName(w, h));
-}
-
-// The strip engine's full-quality frame at the same size, its best renderer.
-void BM_StripFrame(benchmark::State& state, int w, int h) {
-    StripScene scene(w, h);
-    PanoEngine& e = scene.engine;
-    Frame frame(w, h, 4);
-    std::vector<const std::uint32_t*> src;
-    for (int i = 0; i < e.panoHeight; ++i)
-        src.push_back(e.buffers[e.currentBuffer].Row(i));
-    src.push_back(src.back());
-    SpanJob job;
-    job.width = w;
-    job.height = h;
-    job.turn = 16u * e.panoWidth;
-    job.viewTable = e.sizes[FullSize].table.entries.data();
-    job.dstRows = frame.rows.data();
-    job.srcRows = src.data();
-    job.srcHeight = e.panoHeight;
-    job.srcPitch = PanoBuffer::kPitch;
-    const SpanRenderer render = FindSpanRenderer(4, SpanFilter::Bilinear, BestVectorIsa());
-    std::uint32_t heading = 0;
-    for (auto _ : state) {
-        job.heading = heading;
-        render(job);
-        benchmark::DoNotOptimize(frame.pixels.data());
-        heading = (heading + 8 * 37) % job.turn;
-    }
 }
 
 // cv::remap of the sphere's level with the sphere table's positions as fixed-point maps.
@@ -223,7 +260,8 @@ void BM_Remap(benchmark::State& state, int w, int h) {
     }
 }
 
-// A new tilt every iteration: the rebuild a tilt drag asks for, levels per pixel included.
+// A new tilt every iteration: the rebuild a tilt drag asks for, levels per pixel included;
+// tilts past straight up fold back below it.
 void BM_SphereTables(benchmark::State& state, int w, int h, double tilt) {
     SphereTable table;
     int k = 0;
@@ -249,12 +287,12 @@ void Register() {
                 continue;
             benchmark::RegisterBenchmark(
                 ("Sphere/" + size + "/tilt0/" + VectorIsaName(isas[k])).c_str(), BM_SphereFrame,
-                s[0], s[1], 0.0, isas[k], kSphereW)
+                s[0], s[1], 0.0, isas[k], kSphereW, k == n - 1)
                 ->Unit(benchmark::kMillisecond);
         }
         benchmark::RegisterBenchmark(
             ("Sphere/" + size + "/tilt70/" + VectorIsaName(isas[n - 1])).c_str(), BM_SphereFrame,
-            s[0], s[1], 70.0, isas[n - 1], kSphereW)
+            s[0], s[1], 70.0, isas[n - 1], kSphereW, true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
             ("Sphere/" + size + "/tilt0/pool/" + VectorIsaName(isas[n - 1])).c_str(),
@@ -265,14 +303,14 @@ void Register() {
         // memory traffic alike.
         benchmark::RegisterBenchmark(
             ("Sphere4096/" + size + "/tilt0/" + VectorIsaName(isas[n - 1])).c_str(), BM_SphereFrame,
-            s[0], s[1], 0.0, isas[n - 1], 4096)
+            s[0], s[1], 0.0, isas[n - 1], 4096, true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Anchor/Strip/" + size).c_str(), BM_StripFrame, s[0], s[1])
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Anchor/RemapLinear/" + size).c_str(), BM_Remap, s[0], s[1])
             ->Unit(benchmark::kMillisecond);
     }
-    for (double tilt : {0.0, 45.0, 89.0})
+    for (double tilt : {0.0, 45.0, 89.0, 90.0})
         benchmark::RegisterBenchmark(
             ("SphereTables/1920x1080/tilt" + std::to_string(static_cast<int>(tilt))).c_str(),
             BM_SphereTables, 1920, 1080, tilt)

@@ -116,11 +116,12 @@ bool PanoEngine::DecodeSphere(PanoRowSource& source, SpherePicture& picture) {
         for (int x = 0; x < width; x += PanoBuffer::kMaxWidth)
             PackRow(rgb.data() + 3 * static_cast<std::size_t>(x), picture.Row(i) + x,
                     std::min(PanoBuffer::kMaxWidth, width - x), picture.Depth(), dither.get());
+        if ((i & 1) != 0 && picture.LevelCount() > 1) picture.AverageLevelRow(1, i / 2);
     }
     if (!source.End(ok && i == height)) ok = false;
     source.Close();
     ok = ok && i == height && !cancel.load();
-    if (ok) picture.BuildPyramid();
+    if (ok) picture.BuildPyramid(true);
     return ok;
 }
 
@@ -151,8 +152,9 @@ bool PanoEngine::LoadSphereRows(PanoRowSource& source, int width, int height) {
     if (!sphere_) sphere_ = std::make_unique<SpherePanorama>();
     for (SphereTable& t : sphere_->tables)
         t = SphereTable{};
-    sphere_->picture.Free();
+    // The last sphere's memory passes to the new picture, which keeps it for the same size.
     auto full = std::make_unique<SpherePicture>();
+    std::swap(*full, sphere_->picture);
     if (full->Allocate(width, height, screenDepth) != SphereError::None) {
         sphereRefusal_ = full->Message();
         source.End(false);

@@ -168,8 +168,10 @@ class PanoEngine {
     // Why the last sphere was refused (kPanoSphereRefused), naming its size and the limit.
     const std::string& SphereRefusal() const { return sphereRefusal_; }
     // A sphere at least this wide is shown first from a scaled decode, while its full detail
-    // loads on a worker.
-    int coarseFirstWidth = 8192;
+    // loads on a worker. The scaled decode reads every coded block as the full one does, at
+    // a third of its cost or more: an 8K sphere's full decode is a short wait, which a
+    // coarse view first would lengthen by that much.
+    int coarseFirstWidth = 10000;
     // The full detail of a sphere shown coarse first is still loading.
     bool SphereDetailLoading() const { return detail_ != nullptr; }
     // Called on the UI thread when a sphere's full detail has replaced its coarse picture.

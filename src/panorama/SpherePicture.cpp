@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tourview {
 
 namespace {
@@ -35,6 +42,24 @@ std::size_t WordsFor(int width, int height, int levels) {
     return words;
 }
 
+// The picture's memory, on large pages where the system gives them to those who ask. A
+// new sphere's first writes fault its memory in page by page; in 4 KB pages that costs
+// more than decoding the picture (tens of thousands of faults for an 8K sphere), in 2 MB
+// pages a few dozen. The block is aligned to them and rounded up to a whole one, which
+// only a picture of 32 MB or more can spare within its memory bound.
+PackedPixel* AllocateWords(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    if (bytes >= 16 * kLargePage) {
+        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        void* p = std::aligned_alloc(kLargePage, rounded);
+        if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+        return static_cast<PackedPixel*>(p);
+    }
+#endif
+    return static_cast<PackedPixel*>(std::malloc(bytes));
+}
+
 // A row turned half way round into `to`.
 void HalfTurn(const PackedPixel* from, PackedPixel* to, int width) {
     const int half = width / 2;
@@ -50,6 +75,65 @@ void FillMargins(const SphereLevel& level) {
         PackedPixel* row = level.Row(y);
         row[level.width] = row[0];
     }
+}
+
+// AverageFour over a row's first words, four at a time, equal to it bit for bit; returns
+// how many it made (the rest are the caller's).
+int AverageRow(const PackedPixel* a, const PackedPixel* b, PackedPixel* d, int width, int depth) {
+    int x = 0;
+#if defined(__SSE2__)
+    const auto load = [](const PackedPixel* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto even = [](__m128i p, __m128i q) {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p), _mm_castsi128_ps(q), 0x88));
+    };
+    const auto odd = [](__m128i p, __m128i q) {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p), _mm_castsi128_ps(q), 0xDD));
+    };
+    if (depth == 16) {
+        // Spread fields have room for the sum of four in their own 32-bit word.
+        const __m128i half = _mm_set1_epi32(2 | 2 << 11 | 2 << 23);
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(kSpreadMask));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i a0 = load(a + 2 * x), a1 = load(a + 2 * x + 4);
+            const __m128i b0 = load(b + 2 * x), b1 = load(b + 2 * x + 4);
+            __m128i sum = _mm_add_epi32(_mm_add_epi32(even(a0, a1), odd(a0, a1)),
+                                        _mm_add_epi32(even(b0, b1), odd(b0, b1)));
+            sum = _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(sum, half), 2), mask);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sum);
+        }
+        return x;
+    }
+    // Halved channels in 16-bit lanes: a row's neighbours side by side, the two rows added.
+    const __m128i channels = _mm_set1_epi32(0x7F7F7F);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    const auto pairs = [&](__m128i p, __m128i q) {
+        p = _mm_and_si128(p, channels);
+        q = _mm_and_si128(q, channels);
+        // Lanes of words 0 1 | 2 3: the sums of 0 + 1 and 2 + 3 in the low halves.
+        const __m128i p0 = _mm_unpacklo_epi8(p, zero), p1 = _mm_unpackhi_epi8(p, zero);
+        const __m128i q0 = _mm_unpacklo_epi8(q, zero), q1 = _mm_unpackhi_epi8(q, zero);
+        return _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)),
+                             _mm_add_epi16(_mm_unpacklo_epi64(q0, q1), _mm_unpackhi_epi64(q0, q1)));
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i lo =
+            _mm_srli_epi16(_mm_add_epi16(pairs(load(a + 2 * x), load(b + 2 * x)), two), 2);
+        const __m128i hi =
+            _mm_srli_epi16(_mm_add_epi16(pairs(load(a + 2 * x + 4), load(b + 2 * x + 4)), two), 2);
+        const __m128i words = _mm_and_si128(_mm_packus_epi16(lo, hi), channels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), words);
+    }
+#else
+    (void)a;
+    (void)b;
+    (void)d;
+    (void)width;
+    (void)depth;
+#endif
+    return x;
 }
 
 }  // namespace
@@ -97,6 +181,10 @@ int SpherePicture::LevelsFor(int width, int height) {
 }
 
 SphereError SpherePicture::Allocate(int width, int height, int depth) {
+    // A block of the same size serves again: its memory is already the process's, where a
+    // new one would be faulted in and cleared page by page as the loader first writes it.
+    std::unique_ptr<PackedPixel, FreeWords> kept;
+    if (Allocated() && bytes_ == BytesFor(width, height)) kept = std::move(words_);
     Free();
     SphereError error = SphereError::None;
     if (width > kMaxWidth || height > kMaxHeight) {
@@ -105,7 +193,7 @@ SphereError SpherePicture::Allocate(int width, int height, int depth) {
         error = SphereError::TooSmall;
     } else {
         const std::size_t bytes = BytesFor(width, height);
-        auto* p = static_cast<PackedPixel*>(std::malloc(bytes));
+        PackedPixel* p = kept ? kept.release() : AllocateWords(bytes);
         if (p == nullptr) {
             error = SphereError::NoMemory;
         } else {
@@ -160,21 +248,26 @@ PackedPixel AverageFour(PackedPixel p, PackedPixel q, PackedPixel r, PackedPixel
                                       ((sum >> 16) & 0x7F0000));
 }
 
-void SpherePicture::BuildPyramid() {
+void SpherePicture::AverageLevelRow(int level, int y) {
+    const SphereLevel& up = levels_[level - 1];
+    const SphereLevel& l = levels_[level];
+    const PackedPixel* a = up.Row(2 * y);
+    const PackedPixel* b = up.Row(2 * y + 1);
+    PackedPixel* d = l.Row(y);
+    for (int x = AverageRow(a, b, d, l.width, depth_); x < l.width; ++x)
+        d[x] = AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], depth_);
+}
+
+void SpherePicture::BuildPyramid(bool firstLevelMade) {
     if (!Allocated()) return;
     FillMargins(levels_[0]);
     // Each word of a level averages the 2 x 2 block of the level above.
     for (int i = 1; i < levelCount_; ++i) {
-        const SphereLevel& up = levels_[i - 1];
-        const SphereLevel& l = levels_[i];
-        for (int y = 0; y < l.height; ++y) {
-            const PackedPixel* a = up.Row(2 * y);
-            const PackedPixel* b = up.Row(2 * y + 1);
-            PackedPixel* d = l.Row(y);
-            for (int x = 0; x < l.width; ++x)
-                d[x] = AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], depth_);
+        if (i > 1 || !firstLevelMade) {
+            for (int y = 0; y < levels_[i].height; ++y)
+                AverageLevelRow(i, y);
         }
-        FillMargins(l);
+        FillMargins(levels_[i]);
     }
 }
 

@@ -46,8 +46,9 @@ class SpherePicture {
     static constexpr int kMinLevelWidth = 64;
 
     // Makes room for a width x height picture packed for a screen of `depth` bits (16: the
-    // spread form, anything else the halved form) and its pyramid. On failure nothing is
-    // kept and Message() says why.
+    // spread form, anything else the halved form) and its pyramid, in the picture's present
+    // memory when that is of the same size. On failure nothing is kept and Message() says
+    // why.
     SphereError Allocate(int width, int height, int depth);
     void Free();
 
@@ -66,8 +67,12 @@ class SpherePicture {
     const std::string& Message() const { return message_; }
 
     // Fills the seam words and the rows beyond the poles of level 0, then every coarser
-    // level from the one above it. Rows [0, height) of level 0 must hold the picture.
-    void BuildPyramid();
+    // level from the one above it (but level 1 where firstLevelMade). Rows [0, height) of
+    // level 0 must hold the picture.
+    void BuildPyramid(bool firstLevelMade = false);
+    // Row y of a coarser level (1 .. LevelCount() - 1) from its two rows above: a loader
+    // makes level 1 as it goes, while level 0's new rows are still in the cache.
+    void AverageLevelRow(int level, int y);
 
     // What a picture of this size takes with its pyramid, in bytes; 0 when it is refused.
     static std::size_t BytesFor(int width, int height);

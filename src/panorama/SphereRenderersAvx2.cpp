@@ -40,6 +40,11 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
     const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.start));
     const __m256i pitches = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.pitch));
     const __m256i rowMask = _mm256_set1_epi32(kSphereRowMask);
+    const __m256i levelBits = _mm256_set1_epi32(~kSphereRowMask);
+    const __m256i heading0 = _mm256_set1_epi32(job.heading[0]);
+    const __m256i turn0 = _mm256_set1_epi32(job.turn[0]);
+    const __m256i pitch0 = _mm256_set1_epi32(job.pitch[0]);
+    const __m256i start0 = _mm256_set1_epi32(job.start[0]);
     const __m256i fifteen = _mm256_set1_epi32(15);
     const __m256i sixteen = _mm256_set1_epi32(16);
     const __m256i g16 = _mm256_set1_epi16(16);
@@ -57,18 +62,22 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
         std::uint8_t* row = job.dstRows[i];
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + j));
         const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + j));
-        const __m256i k = _mm256_srli_epi32(word, kSphereLevelShift);
         const __m256i r = _mm256_and_si256(word, rowMask);
-        const __m256i b = _mm256_permutevar8x32_epi32(headings, k);
-        const __m256i turn = _mm256_permutevar8x32_epi32(turns, k);
-        const __m256i pitch = _mm256_permutevar8x32_epi32(pitches, k);
+        // Most groups keep the table's level: its values need no lookup.
+        __m256i b = heading0, turn = turn0, pitch = pitch0, start = start0;
+        if (!_mm256_testz_si256(word, levelBits)) {
+            const __m256i k = _mm256_srli_epi32(word, kSphereLevelShift);
+            b = _mm256_permutevar8x32_epi32(headings, k);
+            turn = _mm256_permutevar8x32_epi32(turns, k);
+            pitch = _mm256_permutevar8x32_epi32(pitches, k);
+            start = _mm256_permutevar8x32_epi32(starts, k);
+        }
         __m256i pr = _mm256_add_epi32(b, o);
         __m256i pl = _mm256_sub_epi32(b, o);
         pr = _mm256_sub_epi32(pr, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, pr), turn));
         pl = _mm256_add_epi32(pl, _mm256_and_si256(_mm256_srai_epi32(pl, 31), turn));
         const __m256i rowBase =
-            _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, k),
-                             _mm256_mullo_epi32(_mm256_srli_epi32(r, 4), pitch));
+            _mm256_add_epi32(start, _mm256_mullo_epi32(_mm256_srli_epi32(r, 4), pitch));
         const __m256i belowBase = _mm256_add_epi32(rowBase, pitch);
         const __m256i cr = _mm256_srli_epi32(pr, 4);
         const __m256i cl = _mm256_srli_epi32(pl, 4);
@@ -84,12 +93,12 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
         const __m256i fyLo = PerPixel(lo(fy2)), fyHi = PerPixel(hi(fy2));
         const __m256i gyLo = _mm256_sub_epi16(g16, fyLo);
         const __m256i gyHi = _mm256_sub_epi16(g16, fyHi);
-        const __m256i right =
-            PackHalved8(Bilinear4Halved(base, idx[0], idx[1], PerPixel(lo(wR)), fyLo, gyLo),
-                  Bilinear4Halved(base, idx[0] + 4, idx[1] + 4, PerPixel(hi(wR)), fyHi, gyHi));
-        const __m256i left =
-            PackHalved8(Bilinear4Halved(base, idx[2], idx[3], PerPixel(lo(wL)), fyLo, gyLo),
-                  Bilinear4Halved(base, idx[2] + 4, idx[3] + 4, PerPixel(hi(wL)), fyHi, gyHi));
+        const __m256i right = PackHalved8(
+            Bilinear4Halved(base, idx[0], idx[1], PerPixel(lo(wR)), fyLo, gyLo),
+            Bilinear4Halved(base, idx[0] + 4, idx[1] + 4, PerPixel(hi(wR)), fyHi, gyHi));
+        const __m256i left = PackHalved8(
+            Bilinear4Halved(base, idx[2], idx[3], PerPixel(lo(wL)), fyLo, gyLo),
+            Bilinear4Halved(base, idx[2] + 4, idx[3] + 4, PerPixel(hi(wL)), fyHi, gyHi));
         Store8<Bytes>(row, w - hw + j, hw - 8 - j, right, left);
     };
     // One entry of row i that does not fill a group, with the scalar arithmetic.
@@ -115,8 +124,11 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
     };
     // Tiles of kTileRows rows by kTileEntries entries: a tilted view's rows cross the
     // picture's rows, and a tile keeps the part of the picture it reads in the cache.
-    constexpr int kTileRows = 16;
-    constexpr int kTileEntries = 64;
+    // 32 x 128 measured best on a 1080p view of an 8K sphere at the horizon: narrower
+    // tiles break the table's and the surface's streams into pieces too short for the
+    // processor's prefetch, wider ones let the picture's rows fall out of the cache.
+    constexpr int kTileRows = 32;
+    constexpr int kTileEntries = 128;
     for (int i0 = 0; i0 < job.height; i0 += kTileRows) {
         const int i1 = std::min(job.height, i0 + kTileRows);
         for (int j0 = 0; j0 < groups; j0 += kTileEntries) {

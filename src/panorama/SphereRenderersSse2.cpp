@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #include "BilinearSse2.h"
@@ -26,29 +27,44 @@ void RenderSphereBilinearSse2(const SphereJob& job) {
     const std::array<Weights, 256>& weights = WeightTable();
     const int w = job.width;
     const int hw = w / 2;
-    for (int i = 0; i < job.height; ++i) {
-        const std::int32_t* to = job.offsets + static_cast<std::size_t>(i) * hw;
-        const std::int32_t* tr = job.rows + static_cast<std::size_t>(i) * hw;
-        std::uint8_t* right = job.dstRows[i] + (w - 1) * Bytes;
-        std::uint8_t* left = job.dstRows[i];
-        // Both ends of the row towards the middle, four words around each position.
-        for (int j = hw - 1; j >= 0; --j, right -= Bytes, left += Bytes) {
-            const int k = LevelOf(tr[j]);
-            const std::int32_t c = job.turn[k];
-            const std::int32_t pr = SphereWrapRight(job.heading[k] + to[j], c);
-            const std::int32_t pl = SphereWrapLeft(job.heading[k] - to[j], c);
-            const std::int32_t r = RowOf(tr[j]);
-            const std::size_t pitch = static_cast<std::size_t>(job.pitch[k]);
-            const std::size_t fy = static_cast<std::size_t>(r & 15);
-            const PackedPixel* top =
-                job.words + job.start[k] + static_cast<std::size_t>(r >> 4) * pitch;
-            const PackedPixel* bottom = top + pitch;
-            Put<Bytes>(right, BilinearSse2(top + (pr >> 4), bottom + (pr >> 4),
-                                    weights[static_cast<std::size_t>(pr & 15) * 16 + fy]));
-            Put<Bytes>(left, BilinearSse2(top + (pl >> 4), bottom + (pl >> 4),
-                                   weights[static_cast<std::size_t>(pl & 15) * 16 + fy]));
+    // Entry j of row i: the right pixel at heading + offset, the left one at heading -
+    // offset, four words around each position.
+    const auto entry = [&](int i, int j) {
+        const std::size_t e = static_cast<std::size_t>(i) * hw + static_cast<std::size_t>(j);
+        const std::int32_t o = job.offsets[e];
+        const std::int32_t word = job.rows[e];
+        const int k = LevelOf(word);
+        const std::int32_t c = job.turn[k];
+        const std::int32_t pr = SphereWrapRight(job.heading[k] + o, c);
+        const std::int32_t pl = SphereWrapLeft(job.heading[k] - o, c);
+        const std::int32_t r = RowOf(word);
+        const std::size_t pitch = static_cast<std::size_t>(job.pitch[k]);
+        const std::size_t fy = static_cast<std::size_t>(r & 15);
+        const PackedPixel* top =
+            job.words + job.start[k] + static_cast<std::size_t>(r >> 4) * pitch;
+        const PackedPixel* bottom = top + pitch;
+        std::uint8_t* row = job.dstRows[i];
+        Put<Bytes>(row + (w - hw + j) * Bytes,
+                   BilinearSse2(top + (pr >> 4), bottom + (pr >> 4),
+                                weights[static_cast<std::size_t>(pr & 15) * 16 + fy]));
+        Put<Bytes>(row + (hw - 1 - j) * Bytes,
+                   BilinearSse2(top + (pl >> 4), bottom + (pl >> 4),
+                                weights[static_cast<std::size_t>(pl & 15) * 16 + fy]));
+    };
+    // In tiles, as the AVX2 form draws: a tile keeps the part of the picture it reads in
+    // the cache while a tilted view's rows cross the picture's.
+    constexpr int kTileRows = 32;
+    constexpr int kTileEntries = 128;
+    for (int i0 = 0; i0 < job.height; i0 += kTileRows) {
+        const int i1 = std::min(job.height, i0 + kTileRows);
+        for (int j0 = 0; j0 < hw; j0 += kTileEntries) {
+            const int j1 = std::min(hw, j0 + kTileEntries);
+            for (int i = i0; i < i1; ++i)
+                for (int j = j0; j < j1; ++j)
+                    entry(i, j);
         }
-        FillOddMiddle<Bytes>(job.dstRows[i], w);
+        for (int i = i0; i < i1; ++i)
+            FillOddMiddle<Bytes>(job.dstRows[i], w);
     }
 }
 

@@ -1,7 +1,9 @@
 // Builds the sphere view tables. Along one view row the ray's forward and up components
 // are fixed and only its sideways component moves, so each row costs two constants and
-// each entry two arctangents of a short polynomial and one square root, all in float:
-// no library call per entry, and a loop the compiler can keep in registers.
+// each knot two arctangents of a short polynomial and one square root, all in float: no
+// library call, and knots four at a time in vector lanes that give the scalar results bit
+// for bit. A look straight up or down puts the pole's image in view, where knots crowd and
+// nearly every pixel takes a coarser level: both passes run four entries at a time there.
 #include "SphereTables.h"
 
 #include <algorithm>
@@ -45,6 +47,90 @@ inline float Atan2Fast(float y, float x) {
     r = ay > ax ? 1.5707963267948966f - r : r;
     r = x < 0 ? 3.141592653589793f - r : r;
     return y < 0 ? -r : r;
+}
+
+// One view row's ray: forward and up fixed, the sideways x moving along the row.
+struct RowRay {
+    float forward = 0, up = 0, f2 = 0, u2 = 0;
+    float colScale = 0, rowScale = 0, rowOrigin = 0;
+};
+
+// Knots' positions in sixteenths and their slopes over a span of pixels.
+struct KnotRow {
+    float* lon;
+    float* lonSlope;
+    float* row;
+    float* rowSlope;
+};
+
+// The knot at x: position and slope (over `span` pixels) of both coordinates.
+inline void KnotAt(const RowRay& ray, float x, float span, const KnotRow& out, int k) {
+    const float rho2 = x * x + ray.f2;
+    const float rho = std::sqrt(rho2);
+    out.lon[k] = Atan2Fast(x, ray.forward) * ray.colScale;
+    out.lonSlope[k] = ray.forward / rho2 * ray.colScale * span;
+    out.row[k] = ray.rowOrigin - Atan2Fast(ray.up, rho) * ray.rowScale;
+    out.rowSlope[k] = ray.up * x / ((rho2 + ray.u2) * rho) * ray.rowScale * span;
+}
+
+#if defined(__SSE2__)
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Atan2Fast in four lanes, operation for operation, so equal to it bit for bit.
+inline __m128 Atan2Fast4(__m128 y, __m128 x) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ax = _mm_andnot_ps(sign, x);
+    const __m128 ay = _mm_andnot_ps(sign, y);
+    const __m128 lo = _mm_min_ps(ax, ay);
+    const __m128 hi = _mm_max_ps(ay, ax);
+    const __m128 a = _mm_div_ps(lo, hi);
+    const __m128 z = _mm_mul_ps(a, a);
+    __m128 s = _mm_set1_ps(-0.004073817454787583f);
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.021948536346846948f));
+    s = _mm_sub_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.05606609881905324f));
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.09656482550270186f));
+    s = _mm_sub_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.13915895975081555f));
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.19948528896103698f));
+    s = _mm_sub_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.33330108527240815f));
+    s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(0.9999994373213558f));
+    __m128 r = _mm_mul_ps(s, a);
+    r = Select(_mm_cmpgt_ps(ay, ax), _mm_sub_ps(_mm_set1_ps(1.5707963267948966f), r), r);
+    r = Select(_mm_cmplt_ps(x, zero), _mm_sub_ps(_mm_set1_ps(3.141592653589793f), r), r);
+    return _mm_xor_ps(r, _mm_and_ps(_mm_cmplt_ps(y, zero), sign));
+}
+#endif
+
+// Knots 0 .. count - 1 at x = first + k step + 1/2, in groups of four: `out` has room for
+// count rounded up to four.
+inline void Knots(const RowRay& ray, int first, int step, float span, int count,
+                  const KnotRow& out) {
+#if defined(__SSE2__)
+    const __m128 forward = _mm_set1_ps(ray.forward), up = _mm_set1_ps(ray.up),
+                 f2 = _mm_set1_ps(ray.f2), u2 = _mm_set1_ps(ray.u2),
+                 colScale = _mm_set1_ps(ray.colScale), rowScale = _mm_set1_ps(ray.rowScale),
+                 rowOrigin = _mm_set1_ps(ray.rowOrigin), spans = _mm_set1_ps(span),
+                 half = _mm_set1_ps(0.5f);
+    const __m128i lanes = _mm_setr_epi32(0, step, 2 * step, 3 * step);
+    for (int k = 0; k < count; k += 4) {
+        const __m128 x = _mm_add_ps(
+            _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + k * step), lanes)), half);
+        const __m128 rho2 = _mm_add_ps(_mm_mul_ps(x, x), f2);
+        const __m128 rho = _mm_sqrt_ps(rho2);
+        _mm_storeu_ps(out.lon + k, _mm_mul_ps(Atan2Fast4(x, forward), colScale));
+        _mm_storeu_ps(out.lonSlope + k,
+                      _mm_mul_ps(_mm_mul_ps(_mm_div_ps(forward, rho2), colScale), spans));
+        _mm_storeu_ps(out.row + k,
+                      _mm_sub_ps(rowOrigin, _mm_mul_ps(Atan2Fast4(up, rho), rowScale)));
+        const __m128 slope = _mm_div_ps(_mm_mul_ps(up, x), _mm_mul_ps(_mm_add_ps(rho2, u2), rho));
+        _mm_storeu_ps(out.rowSlope + k, _mm_mul_ps(_mm_mul_ps(slope, rowScale), spans));
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        KnotAt(ray, static_cast<float>(first + k * step) + 0.5f, span, out, k);
+#endif
 }
 
 // A segment's kSpan positions from its cubic, held in first .. last and rounded.
@@ -144,11 +230,12 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
 
     const double t = tiltDeg * kPi / 180;
     const double focal = SphereFocal(h, fovDeg);
-    const float colScale = static_cast<float>(16.0 * lw / (2 * kPi));
-    const float rowScale = static_cast<float>(16.0 * lh / kPi);
+    RowRay ray;
+    ray.colScale = static_cast<float>(16.0 * lw / (2 * kPi));
+    ray.rowScale = static_cast<float>(16.0 * lh / kPi);
     // Latitude pi/2 is the top edge of row 0, whose centre is 8 sixteenths below it; the
     // stored position counts from the row above it (kSphereRowBias), and reaches the poles.
-    const float rowOrigin = static_cast<float>(16.0 * lh / 2 - 8 + kSphereRowBias);
+    ray.rowOrigin = static_cast<float>(16.0 * lh / 2 - 8 + kSphereRowBias);
     const float rowFirst = static_cast<float>(kSphereRowBias - 8);
     const float rowLast = static_cast<float>(16 * (lh - 1) + 8 + kSphereRowBias);
     const float colLast = static_cast<float>(8 * lw);
@@ -173,82 +260,82 @@ bool SphereTable::Build(int w, int h, double tiltDeg, double fovDeg, int lvl, in
     float fineSteps[kFineSpan];
     for (int k = 0; k < kFineSpan; ++k)
         fineSteps[k] = static_cast<float>(k) / kFineSpan;
-    const int knots = hw / kSpan + 2;
-    std::vector<float> lonV(static_cast<std::size_t>(knots)), lonD(lonV.size()), rowV(lonV.size()),
-        rowD(lonV.size());
+    const int segments = hw / kSpan;
+    // Knots of a row, whole spans and fine ones, and exact pixels: rounded up to groups of
+    // four, as they are computed.
+    const std::size_t room = static_cast<std::size_t>(hw / kFineSpan + 8);
+    std::vector<float> knots(4 * room);
+    const KnotRow coarse{knots.data(), knots.data() + room, knots.data() + 2 * room,
+                         knots.data() + 3 * room};
+    std::vector<float> fine(4 * room);
+    const KnotRow fineRow{fine.data(), fine.data() + room, fine.data() + 2 * room,
+                          fine.data() + 3 * room};
 
     for (int i = 0; i < h; ++i) {
         const double y = i + 0.5 - 0.5 * h;
-        const float forward = static_cast<float>(y * st + focal * ct);
-        const float up = static_cast<float>(focal * st - y * ct);
-        const float f2 = forward * forward;
-        const float u2 = up * up;
+        ray.forward = static_cast<float>(y * st + focal * ct);
+        ray.up = static_cast<float>(focal * st - y * ct);
+        ray.f2 = ray.forward * ray.forward;
+        ray.u2 = ray.up * ray.up;
         std::int32_t* po = offsets.data() + static_cast<std::size_t>(i) * hw;
         std::int32_t* pr = rows.data() + static_cast<std::size_t>(i) * hw;
-        const auto exact = [&](int j) {
-            const float x = static_cast<float>(j) + 0.5f;
-            const float lon = Atan2Fast(x, forward);
-            const float lat = Atan2Fast(up, std::sqrt(x * x + f2));
-            float r = rowOrigin - lat * rowScale;
-            r = r < rowFirst ? rowFirst : r > rowLast ? rowLast : r;
-            po[j] = static_cast<std::int32_t>(lon * colScale + 0.5f);
-            pr[j] = static_cast<std::int32_t>(r + 0.5f);
-        };
-        // Position and slope (over a span of `span` pixels) at x.
-        struct Knot {
-            float lon, lonSlope, row, rowSlope;
-        };
-        const auto knot = [&](float x, float span) {
-            const float rho2 = x * x + f2;
-            const float rho = std::sqrt(rho2);
-            return Knot{Atan2Fast(x, forward) * colScale, forward / rho2 * colScale * span,
-                        rowOrigin - Atan2Fast(up, rho) * rowScale,
-                        up * x / ((rho2 + u2) * rho) * rowScale * span};
-        };
-        // Hermite cubics in t through two knots' positions and slopes.
-        const auto segment = [&](const Knot& a, const Knot& b, const float* t, int n, int j) {
-            const float a2 = 3 * (b.lon - a.lon) - 2 * a.lonSlope - b.lonSlope;
-            const float a3 = 2 * (a.lon - b.lon) + a.lonSlope + b.lonSlope;
-            const float b2 = 3 * (b.row - a.row) - 2 * a.rowSlope - b.rowSlope;
-            const float b3 = 2 * (a.row - b.row) + a.rowSlope + b.rowSlope;
-            if (n == kSpan) {
-                EvaluateCubic<kSpan>(a.lon, a.lonSlope, a2, a3, 0.0f, colLast, t, po + j);
-                EvaluateCubic<kSpan>(a.row, a.rowSlope, b2, b3, rowFirst, rowLast, t, pr + j);
-            } else {
-                EvaluateCubic<kFineSpan>(a.lon, a.lonSlope, a2, a3, 0.0f, colLast, t, po + j);
-                EvaluateCubic<kFineSpan>(a.row, a.rowSlope, b2, b3, rowFirst, rowLast, t, pr + j);
-            }
-        };
-        const int segments = hw / kSpan;
-        for (int k = 0; k <= segments; ++k) {
-            const Knot n = knot(static_cast<float>(k * kSpan) + 0.5f, kSpan);
-            lonV[k] = n.lon;
-            lonD[k] = n.lonSlope;
-            rowV[k] = n.row;
-            rowD[k] = n.rowSlope;
-        }
-        for (int s = 0; s < segments; ++s) {
-            const int j0 = s * kSpan;
-            const float x0 = static_cast<float>(j0) + 0.5f;
-            if (x0 * x0 + f2 >= kFar * kFar) {
-                segment(Knot{lonV[s], lonD[s], rowV[s], rowD[s]},
-                        Knot{lonV[s + 1], lonD[s + 1], rowV[s + 1], rowD[s + 1]}, steps, kSpan, j0);
-                continue;
-            }
-            // Near the pole: finer segments, and single pixels nearest to it.
-            for (int j = j0; j < j0 + kSpan; j += kFineSpan) {
-                const float x = static_cast<float>(j) + 0.5f;
-                if (x * x + f2 < kNear * kNear) {
-                    for (int k = 0; k < kFineSpan; ++k)
-                        exact(j + k);
-                } else {
-                    segment(knot(x, kFineSpan), knot(x + kFineSpan, kFineSpan), fineSteps,
-                            kFineSpan, j);
+        // Pixels [j, j + count) computed exactly, their positions rounded as the knots'.
+        const auto exact = [&](int j, int count) {
+            for (; count > 0; j += 4, count -= 4) {
+                const int m = std::min(count, 4);
+                float lon[4], lonSlope[4], row[4], rowSlope[4];
+                Knots(ray, j, 1, 1.0f, m, KnotRow{lon, lonSlope, row, rowSlope});
+                for (int k = 0; k < m; ++k) {
+                    const float r = row[k] < rowFirst  ? rowFirst
+                                    : row[k] > rowLast ? rowLast
+                                                       : row[k];
+                    po[j + k] = static_cast<std::int32_t>(lon[k] + 0.5f);
+                    pr[j + k] = static_cast<std::int32_t>(r + 0.5f);
                 }
             }
+        };
+        // The Hermite cubics in t through knots a and b's positions and slopes.
+        const auto segment = [&](const KnotRow& kr, int a, const float* ts, int count, int j) {
+            const int b = a + 1;
+            const float a2 = 3 * (kr.lon[b] - kr.lon[a]) - 2 * kr.lonSlope[a] - kr.lonSlope[b];
+            const float a3 = 2 * (kr.lon[a] - kr.lon[b]) + kr.lonSlope[a] + kr.lonSlope[b];
+            const float b2 = 3 * (kr.row[b] - kr.row[a]) - 2 * kr.rowSlope[a] - kr.rowSlope[b];
+            const float b3 = 2 * (kr.row[a] - kr.row[b]) + kr.rowSlope[a] + kr.rowSlope[b];
+            if (count == kSpan) {
+                EvaluateCubic<kSpan>(kr.lon[a], kr.lonSlope[a], a2, a3, 0.0f, colLast, ts, po + j);
+                EvaluateCubic<kSpan>(kr.row[a], kr.rowSlope[a], b2, b3, rowFirst, rowLast, ts,
+                                     pr + j);
+            } else {
+                EvaluateCubic<kFineSpan>(kr.lon[a], kr.lonSlope[a], a2, a3, 0.0f, colLast, ts,
+                                         po + j);
+                EvaluateCubic<kFineSpan>(kr.row[a], kr.rowSlope[a], b2, b3, rowFirst, rowLast, ts,
+                                         pr + j);
+            }
+        };
+        Knots(ray, 0, kSpan, static_cast<float>(kSpan), segments + 1, coarse);
+        // Segments near the pole's image come first in the row (x grows from the centre).
+        int near = 0;
+        while (near < segments) {
+            const float x0 = static_cast<float>(near * kSpan) + 0.5f;
+            if (x0 * x0 + ray.f2 >= kFar * kFar) break;
+            ++near;
         }
-        for (int j = segments * kSpan; j < hw; ++j)
-            exact(j);
+        if (near > 0) {
+            // Fine knots over those segments; their first pixels nearest the pole exact.
+            const int fineCount = near * (kSpan / kFineSpan);
+            Knots(ray, 0, kFineSpan, static_cast<float>(kFineSpan), fineCount + 1, fineRow);
+            int m = 0;
+            for (; m < fineCount; ++m) {
+                const float x = static_cast<float>(m * kFineSpan) + 0.5f;
+                if (x * x + ray.f2 >= kNear * kNear) break;
+            }
+            exact(0, m * kFineSpan);
+            for (; m < fineCount; ++m)
+                segment(fineRow, m, fineSteps, kFineSpan, m * kFineSpan);
+        }
+        for (int s = near; s < segments; ++s)
+            segment(coarse, s, steps, kSpan, s * kSpan);
+        exact(segments * kSpan, hw - segments * kSpan);
     }
     if (more > 0) AssignLevels(hw, h, lw, lh, more, focal);
     width = w;
@@ -300,7 +387,50 @@ void SphereTable::AssignLevels(int hw, int h, int lw, int lh, int more, double f
         const std::int32_t* on = offsets.data() + static_cast<std::size_t>(next) * hw;
         const std::int32_t* rn = rows.data() + static_cast<std::size_t>(next) * hw;
         std::int32_t any = 0;
-        for (int j = 0; j < end; j += 2) {
+        int j = 0;
+#if defined(__SSE2__)
+        // Four blocks at a time, while the next entry across is inside the row: even
+        // entries and the odd ones after them from two loads each.
+        const __m128 limit0 = _mm_set1_ps(perLimit);
+        const __m128i mantissa = _mm_set1_epi32(0x7FFFFF);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i bias = _mm_set1_epi32(127);
+        const __m128i most = _mm_set1_epi32(more);
+        __m128i anyV = _mm_setzero_si128();
+        const auto load = [](const std::int32_t* p) {
+            return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+        };
+        const auto even = [&](const std::int32_t* p) {
+            return _mm_castps_si128(_mm_shuffle_ps(load(p), load(p + 4), 0x88));
+        };
+        const auto odd = [&](const std::int32_t* p) {
+            return _mm_castps_si128(_mm_shuffle_ps(load(p), load(p + 4), 0xDD));
+        };
+        const auto square = [](__m128i d) {
+            const __m128 f = _mm_cvtepi32_ps(d);
+            return _mm_mul_ps(f, f);
+        };
+        for (; j < end && j + 8 <= hw; j += 8) {
+            const __m128i oj = even(o + j), rj = even(r + j);
+            const __m128 across = _mm_add_ps(square(_mm_sub_epi32(odd(o + j), oj)),
+                                             square(_mm_sub_epi32(odd(r + j), rj)));
+            const __m128 down = _mm_add_ps(square(_mm_sub_epi32(even(on + j), oj)),
+                                           square(_mm_sub_epi32(even(rn + j), rj)));
+            const __m128i bits = _mm_castps_si128(_mm_mul_ps(_mm_max_ps(across, down), limit0));
+            const __m128i e = _mm_sub_epi32(_mm_srli_epi32(bits, 23), bias);
+            const __m128i inexact = _mm_add_epi32(
+                one, _mm_cmpeq_epi32(_mm_and_si128(bits, mantissa), _mm_setzero_si128()));
+            __m128i k = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(e, inexact), one), 1);
+            k = _mm_andnot_si128(_mm_srai_epi32(k, 31), k);
+            const __m128i over = _mm_cmpgt_epi32(k, most);
+            k = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ks + j), _mm_unpacklo_epi32(k, k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ks + j + 4), _mm_unpackhi_epi32(k, k));
+            anyV = _mm_or_si128(anyV, k);
+        }
+        any = _mm_movemask_epi8(_mm_cmpeq_epi32(anyV, _mm_setzero_si128())) != 0xFFFF;
+#endif
+        for (; j < end; j += 2) {
             // Across to the next entry (the last one looks back), and down.
             const int across = j + 1 < hw ? j + 1 : (j > 0 ? j - 1 : j);
             const float dox = static_cast<float>(o[across] - o[j]);
@@ -322,20 +452,54 @@ void SphereTable::AssignLevels(int hw, int h, int lw, int lh, int more, double f
         }
         return any != 0;
     };
+    // Entry j of a row to level k's pixel centres: position + 8 halves with each level,
+    // less 8.
+    const auto convertOne = [&](std::int32_t* o, std::int32_t* r, int j, int k) {
+        if (k == 0) return;
+        const std::int32_t half = 1 << (k - 1);
+        const std::int32_t last = 16 * ((lh >> k) - 1) + 8;
+        std::int32_t row = ((r[j] - kSphereRowBias + 8 + half) >> k) - 8;
+        row = row < -8 ? -8 : row > last ? last : row;
+        o[j] = (o[j] + half) >> k;
+        r[j] = (row + kSphereRowBias) | k << kSphereLevelShift;
+    };
     const auto convert = [&](int i, const std::int32_t* ks, int end) {
         std::int32_t* o = offsets.data() + static_cast<std::size_t>(i) * hw;
         std::int32_t* r = rows.data() + static_cast<std::size_t>(i) * hw;
-        for (int j = 0; j < end; ++j) {
+        int j = 0;
+#if defined(__SSE2__)
+        // Levels change slowly along a row: four entries of one level take one shift.
+        const __m128i eight = _mm_set1_epi32(8);
+        const __m128i biasRow = _mm_set1_epi32(kSphereRowBias);
+        for (; j + 4 <= end; j += 4) {
             const int k = ks[j];
+            const __m128i kv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ks + j));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(kv, _mm_set1_epi32(k))) != 0xFFFF) {
+                for (int m = j; m < j + 4; ++m)
+                    convertOne(o, r, m, ks[m]);
+                continue;
+            }
             if (k == 0) continue;
-            // Level k's pixel centres: position + 8 halves with each level, less 8.
-            const std::int32_t half = 1 << (k - 1);
-            const std::int32_t last = 16 * ((lh >> k) - 1) + 8;
-            std::int32_t row = ((r[j] - kSphereRowBias + 8 + half) >> k) - 8;
-            row = row < -8 ? -8 : row > last ? last : row;
-            o[j] = (o[j] + half) >> k;
-            r[j] = (row + kSphereRowBias) | k << kSphereLevelShift;
+            const __m128i count = _mm_cvtsi32_si128(k);
+            const __m128i half = _mm_set1_epi32(1 << (k - 1));
+            const __m128i last = _mm_set1_epi32(16 * ((lh >> k) - 1) + 8);
+            __m128i* op = reinterpret_cast<__m128i*>(o + j);
+            __m128i* rp = reinterpret_cast<__m128i*>(r + j);
+            // Rows are never above -8 here: the shifted value is never negative.
+            __m128i row = _mm_sub_epi32(
+                _mm_sra_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_loadu_si128(rp), biasRow),
+                                            _mm_add_epi32(eight, half)),
+                              count),
+                eight);
+            const __m128i over = _mm_cmpgt_epi32(row, last);
+            row = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, row));
+            _mm_storeu_si128(op, _mm_sra_epi32(_mm_add_epi32(_mm_loadu_si128(op), half), count));
+            _mm_storeu_si128(rp, _mm_or_si128(_mm_add_epi32(row, biasRow),
+                                              _mm_set1_epi32(k << kSphereLevelShift)));
         }
+#endif
+        for (; j < end; ++j)
+            convertOne(o, r, j, ks[j]);
     };
     std::vector<std::int32_t> ks(static_cast<std::size_t>(hw) + 1), ksLast(ks.size());
     // Rows in pairs sharing their levels; an odd last row looks up at its neighbour

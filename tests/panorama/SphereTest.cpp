@@ -201,6 +201,34 @@ TEST(SpherePicture, LevelsAreAreaAveragesOfTheFullPicture) {
     }
 }
 
+// Each word of a level is AverageFour of its block above, whatever path made it: widths
+// whose rows leave words over after groups of four, any bits in the words, both forms.
+TEST(SpherePicture, LevelsAreTheirBlocksAverageFourWordForWord) {
+    for (int depth : {32, 16}) {
+        SpherePicture pic;
+        ASSERT_EQ(pic.Allocate(268, 134, depth), SphereError::None);
+        ASSERT_EQ(pic.LevelCount(), 2);  // 268 and 134 wide: two words over in each row
+        std::mt19937 rng(depth + 1);
+        const std::uint32_t form = depth == 16 ? kSpreadMask : kHalvedMask;
+        for (int y = 0; y < 134; ++y)
+            for (int x = 0; x < 268; ++x)
+                pic.Row(y)[x] = rng() & form;
+        pic.BuildPyramid();
+        for (int l = 1; l < pic.LevelCount(); ++l) {
+            const SphereLevel& up = pic.Level(l - 1);
+            const SphereLevel& lv = pic.Level(l);
+            for (int y = 0; y < lv.height; ++y) {
+                const PackedPixel* a = up.Row(2 * y);
+                const PackedPixel* b = up.Row(2 * y + 1);
+                for (int x = 0; x < lv.width; ++x)
+                    ASSERT_EQ(lv.Row(y)[x],
+                              AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], depth))
+                        << "depth " << depth << " level " << l << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // ---- tables and levels ----
 
 // Every entry against the exact ray in double precision, on the widest picture, where a

@@ -48,15 +48,21 @@ TEST_F(PanoFixture, SphereIsKeptWholeAndItsViewReachesBothPoles) {
     EXPECT_EQ(pic.Height(), 2500);
     EXPECT_EQ(engine.panoWidth, 5000);
     EXPECT_FALSE(engine.buffers[0].Allocated()) << "a sphere needs no strip buffer";
-    // The pyramid is built: level 1 averages level 0 (a stripe edge at column 64).
+    // The pyramid is built: every word of levels 1 (made as the rows arrive) and 2 (from
+    // level 1 after them) averages its block above.
     ASSERT_GE(pic.LevelCount(), 3);
-    const SphereLevel& l0 = pic.Level(0);
-    for (int x : {0, 31, 32, 33}) {
-        const PackedPixel* a = l0.Row(400);
-        const PackedPixel* b = l0.Row(401);
-        EXPECT_EQ(pic.Level(1).Row(200)[x],
-                  AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], 32))
-            << x;
+    for (int l = 1; l <= 2; ++l) {
+        const SphereLevel& up = pic.Level(l - 1);
+        const SphereLevel& lv = pic.Level(l);
+        int wrong = 0;
+        for (int y = 0; y < lv.height; ++y) {
+            const PackedPixel* a = up.Row(2 * y);
+            const PackedPixel* b = up.Row(2 * y + 1);
+            for (int x = 0; x < lv.width; ++x)
+                wrong +=
+                    lv.Row(y)[x] != AverageFour(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1], 32);
+        }
+        EXPECT_EQ(wrong, 0) << "level " << l;
     }
 
     // The zoom keeps within the sphere's limits for this window.
