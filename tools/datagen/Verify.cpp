@@ -39,13 +39,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string Formatted(const char* format, const std::string& path) {
-    std::string s = format;
-    const std::size_t at = s.find("%s");
-    if (at != std::string::npos) s.replace(at, 2, path);
-    return s;
-}
-
 bool Problem(std::string& problem, const std::string& where, const std::string& text,
              const std::string& detail = "") {
     problem = where + ": " + text;
