@@ -19,6 +19,14 @@ float SmoothStep(float a, float b, float x) {
     return t * t * (3.f - 2.f * t);
 }
 
+// max(x, 0) with the corner rounded over +-k: a hard clamp of the light leaves a crease
+// where a slope turns from the sun, which the eye sees as a line down the land.
+float SoftPositive(float x, float k) {
+    if (x >= k) return x;
+    if (x <= -k) return 0.f;
+    return (x + k) * (x + k) / (4.f * k);
+}
+
 // The light and colours of the day a picture shows. The sun stands at an azimuth of the
 // place's world (degrees; a panorama's left edge looks at 0) and an elevation.
 struct Mood {
@@ -124,13 +132,15 @@ Mood PickMood(Rng& rng, DayTime time, Season season, Weather weather) {
         m.cloudiness = rng.Range(0.1f, 0.3f);
     } else if (weather == Weather::Overcast) {
         const float dusk = time == DayTime::Sunset ? 0.2f : time == DayTime::Evening ? 0.1f : 0.f;
-        m.zenith = Lerp(Hex(0x7D8A99), Hex(0x5A5868), dusk);
-        m.horizon = Lerp(Hex(0xC9CED3), Hex(0xC8A890), dusk);
+        // A high, even grey: bright enough that the land keeps its colour, the clouds'
+        // undersides only a little darker than the rest.
+        m.zenith = Lerp(Hex(0x8C97A4), Hex(0x5A5868), dusk);
+        m.horizon = Lerp(Hex(0xD2D6DA), Hex(0xC8A890), dusk);
         m.sunGlow = Hex(0xE8E8E8);
-        m.cloudLit = Lerp(Hex(0xDADDE1), Hex(0xD8C0B0), dusk);
-        m.cloudShade = Hex(0x8C939C);
-        m.haze = Hex(0xB8BEC4);
-        m.light = 0.9f - dusk;
+        m.cloudLit = Lerp(Hex(0xE2E5E8), Hex(0xD8C0B0), dusk);
+        m.cloudShade = Hex(0x9CA3AC);
+        m.haze = Hex(0xC0C6CC);
+        m.light = 0.98f - dusk;
         m.cloudiness = 0.85f;
         m.direct = 0.15f;
         m.hazeDepth = 0.75f;
@@ -358,11 +368,15 @@ class Painter {
             for (int gy = 0; gy < detailH_; ++gy)
                 for (int gx = -1; gx <= detailW_; ++gx) {
                     const float px = static_cast<float>(gx * kCell), py = static_cast<float>(gy * kCell);
-                    const float wx = WorldX(px);
-                    const int period = 40;
+                    const float wx = WorldX(px) / kPanoramaWidth;
+                    // Two octaves whose lattice columns never meet: value noise is flat
+                    // across each lattice column, and aligned octaves would share those
+                    // flats, which shade as faint upright bands. Bumps on land seen from
+                    // near its level are wider than they are high.
                     f[static_cast<std::size_t>(gy * (detailW_ + 2) + gx + 1)] =
-                        Fbm2(wx * period / kPanoramaWidth, py / (H_ * 0.1f), period, 2,
-                             seed_ + 4242);
+                        (Noise2(wx * 40.f, py / (H_ * 0.045f), 40, seed_ + 4242) * 2.f +
+                         Noise2(wx * 67.f + 0.5f, py / (H_ * 0.03f) + 0.37f, 67, seed_ + 4343)) /
+                        3.f;
                 }
             detail_.resize(static_cast<std::size_t>(detailW_ * detailH_));
             for (int gy = 0; gy < detailH_; ++gy)
@@ -510,12 +524,16 @@ class Painter {
             const float lightElev = std::max(elev, 0.2f);
             const float ce = std::cos(lightElev), se = std::sin(lightElev);
             const float lambert =
-                std::max(0.f, nr * ce * sinB[i] + nu * se - nv * ce * cosB[i]);
-            const float shade = shadow[i] * (1.f - 0.7f * std::min(1.f, below));
-            const float lit = (0.62f + 0.3f * (1.f - direct)) +
+                SoftPositive(nr * ce * sinB[i] + nu * se - nv * ce * cosB[i], 0.2f);
+            // A shadow thrown over a ridge lies on the slope behind it and is gone further
+            // down, rather than running down the land in upright stripes.
+            const float shade = shadow[i] * (1.f - SmoothStep(0.f, 1.2f, below));
+            // Under a grey sky the light comes from all of it: faces turned up take more.
+            const float sky = (1.f - direct) * (0.1f * nu - 0.04f);
+            const float lit = (0.62f + 0.3f * (1.f - direct)) + sky +
                               direct * (0.75f * lambert * (1.f - 0.7f * shade) - 0.12f);
             const Colour base = material(x, y, below);
-            Colour c = Scale(base, mood_.light * std::max(0.3f, lit));
+            Colour c = Scale(base, mood_.light * (0.3f + SoftPositive(lit - 0.3f, 0.08f)));
             return Hazed(c, distance * mood_.hazeDepth);
         });
     }
@@ -679,11 +697,14 @@ class Painter {
                                 // Streaks running down the face: rock ribs and scree.
                                 const float streak = Soft(fx, fy, H_ * 0.015f, H_ * 0.035f, salt + 9);
                                 const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
-                                Colour col = Lerp(Scale(rock, 0.9f + 0.2f * streak), scree,
-                                                  SmoothStep(0.55f, 0.8f, patch) * 0.6f);
-                                // Grass and heather climb the lower slopes.
+                                // Grass and heather climb the lower slopes; the ribs are rock's
+                                // own, and ribbed grass would read as rows of trees.
                                 const float green = SmoothStep(0.35f, 0.05f, high + 0.15f * (patch - 0.5f));
-                                col = Lerp(col, Seasonal(Hex(0x7A7E50)), green * 0.65f);
+                                Colour col = Lerp(Scale(rock, 1.f + (0.2f * streak - 0.1f) * (1.f - green)),
+                                                  scree, SmoothStep(0.55f, 0.8f, patch) * 0.6f);
+                                const Colour grass = Lerp(Seasonal(Hex(0x7A7E50)),
+                                                          Seasonal(Hex(0x8E8A58)), patch);
+                                col = Lerp(col, grass, green * 0.65f);
                                 const float snow = SmoothStep(1.f - snowLine, 1.08f - snowLine,
                                                               high + 0.3f * (streak - 0.5f) +
                                                                   0.1f * (patch - 0.5f));
@@ -1077,9 +1098,12 @@ class Painter {
                 const float y0 = base - h * (0.25f + 0.25f * k), w = h * (0.32f - 0.08f * k);
                 const Pt p[3] = {{x - w, y0}, {x, y0 - h * 0.45f}, {x + w, y0}};
                 c_.FillPolygon(p, 3, [&](int px, int) {
-                    const bool lit = (static_cast<float>(px) - x) * sun > 0.f;
-                    return Scale(leaf, (0.9f + 0.1f * k) * (lit ? 1.f + 0.25f * mood_.direct
-                                                                : 1.f - 0.1f * mood_.direct));
+                    // The sunny side turns into the shaded one over a few columns, not at
+                    // one: a hard split reads as a seam down the picture.
+                    const float lit =
+                        SmoothStep(-2.f, 2.f, (static_cast<float>(px) + 0.5f - x) * sun);
+                    return Scale(leaf, (0.9f + 0.1f * k) * (1.f - 0.1f * mood_.direct +
+                                                            0.35f * mood_.direct * lit));
                 });
             }
         } else {
