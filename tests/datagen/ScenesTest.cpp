@@ -69,13 +69,14 @@ TEST(Scenes, NothingStandsInALake) {
     EXPECT_EQ(overWater, 0);
 }
 
-// A ship floats: the water line under its hull is water, on a lake and on the sea, in
-// every shape of picture.
+// A ship or a boat floats: the water line under its hull is water, on a lake and on the
+// sea, in every shape of picture.
 TEST(Scenes, ShipHullLiesOnWater) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         for (bool coastal : {false, true}) {
             for (int kind = 0; kind < 3; ++kind) {
-                IllustrationRequest r = Request(Scene::Ship, kind == 2, seed);
+                const Scene scene = seed % 2 ? Scene::Ship : Scene::Boats;
+                IllustrationRequest r = Request(scene, kind == 2, seed);
                 r.portrait = kind == 1;
                 r.coastal = coastal;
                 const Illustration p = Illustrate(r);
@@ -84,7 +85,8 @@ TEST(Scenes, ShipHullLiesOnWater) {
                     const int x = ((f.x % p.width) + p.width) % p.width;
                     const int y = std::min(p.height - 1, f.y);
                     EXPECT_EQ(p.ground[static_cast<std::size_t>(y) * p.width + x], Canvas::kWater)
-                        << "seed " << seed << (coastal ? " sea" : " lake") << " kind " << kind
+                        << SceneName(scene) << " seed " << seed << (coastal ? " sea" : " lake")
+                        << " kind " << kind
                         << ": the hull at (" << f.x << ", " << f.y << ") is not on water";
                 }
             }

@@ -10,6 +10,7 @@ namespace tourview::datagen {
 enum class Scene {
     Abbey,
     Beach,
+    Boats,
     Bridge,
     Castle,
     Cathedral,
@@ -17,8 +18,10 @@ enum class Scene {
     Church,
     City,
     Cliffs,
+    Column,
     Forest,
     Garden,
+    Glasshouse,
     Harbour,
     Hills,
     Hospital,
@@ -59,8 +62,10 @@ std::optional<Scene> SceneFromName(std::string_view name);
 enum class DayTime { Unset, Morning, Midday, Afternoon, Evening, Sunset };
 enum class Season { Unset, Spring, Summer, Autumn, Winter };
 enum class Weather { Unset, Clear, Hazy, Overcast };
-// What a landmark stands on. Unset: level ground.
-enum class Standing { Unset, Level, Hill, Crag };
+// What a landmark stands on. Unset: level ground. Mountain: high open ground with
+// mountains behind (a mountain railway climbs the slope); Town: a paved square among
+// buildings.
+enum class Standing { Unset, Level, Hill, Crag, Mountain, Town };
 
 std::optional<DayTime> DayTimeFromName(std::string_view name);
 std::optional<Season> SeasonFromName(std::string_view name);
