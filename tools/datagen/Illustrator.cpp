@@ -175,7 +175,8 @@ Style PickStyle(Rng& rng, Scene scene) {
 enum class Setting { Rural, Coast, Water, River, Urban, Mountain, Moor };
 
 bool OnWaterScene(Scene scene) {
-    return scene == Scene::Ship || scene == Scene::Boats || scene == Scene::Lake ||
+    return scene == Scene::Ship || scene == Scene::Ferry || scene == Scene::Boats ||
+           scene == Scene::Lake ||
            scene == Scene::Island || scene == Scene::Pier || scene == Scene::Harbour ||
            scene == Scene::Beach;
 }
@@ -193,6 +194,7 @@ Setting SettingOf(Scene scene, bool coastal, Standing ground) {
         case Scene::Island:
             return Setting::Coast;
         case Scene::Ship:  // away from the coast, a boat on a lake
+        case Scene::Ferry:
         case Scene::Boats:
             return coastal ? Setting::Coast : Setting::Water;
         case Scene::Lake:
@@ -269,11 +271,12 @@ class Painter {
         ground_ = SeasonalGround();
         if (setting_ == Setting::Water) {
             // A boat needs open water in front of it: the near shore lies low.
-            const bool boat = r.scene == Scene::Ship || r.scene == Scene::Boats;
+            const bool boat = OnWaterScene(r.scene);
             shoreAt_ = horizon_ + (H_ - horizon_) * (boat ? rng_.Range(0.8f, 0.9f)
                                                           : rng_.Range(0.45f, 0.6f));
         }
-        if (r.scene == Scene::Ship) unit_ *= 0.62f;  // a ship among its surroundings
+        if (r.scene == Scene::Ship || r.scene == Scene::Ferry)
+            unit_ *= 0.62f;  // a ship among its surroundings
     }
 
     Illustration Run() {
@@ -1048,6 +1051,7 @@ class Painter {
             case Scene::Lake:  // on the near shore, clear of the water's edge
                 return std::max(ShoreLine(landmarkX_), shoreAt_) + H_ * 0.03f;
             case Scene::Ship:
+            case Scene::Ferry:
             case Scene::Boats:
                 if (setting_ == Setting::Water)  // afloat, short of the near shore
                     return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.5f;
@@ -1064,7 +1068,8 @@ class Painter {
 
     // Landmarks that stand in the sea or on a quay over it.
     static bool Floats(Scene scene) {
-        return scene == Scene::Ship || scene == Scene::Boats || scene == Scene::Pier ||
+        return scene == Scene::Ship || scene == Scene::Ferry || scene == Scene::Boats ||
+               scene == Scene::Pier ||
                scene == Scene::Harbour || scene == Scene::Island || scene == Scene::Beach;
     }
 
@@ -1639,7 +1644,8 @@ class Painter {
                 }
                 break;
             case Scene::Ship:
-                SailingShip(cx, base, u);
+            case Scene::Ferry:
+                SailingShip(cx, base, u, scene == Scene::Ferry);
                 break;
             case Scene::Boats:
                 Launches(cx, base, u);
@@ -2335,8 +2341,10 @@ class Painter {
         }
     }
 
-    void SailingShip(float cx, float base, float u) {
-        const bool steam = rng_.Chance(0.35f);
+    // A sailing ship, or a steamer with a white superstructure and a funnel; a ferry is
+    // always a steamer, its hull white above a dark boot-topping.
+    void SailingShip(float cx, float base, float u, bool ferry) {
+        const bool steam = rng_.Chance(0.35f) || ferry;
         const int bx0 = static_cast<int>(cx - u * 1.15f), bx1 = static_cast<int>(cx + u * 1.15f);
         const int by0 = std::max(0, static_cast<int>(base - u * 1.35f));
         const auto before = Snapshot(bx0, bx1, by0, static_cast<int>(base));
@@ -2346,7 +2354,8 @@ class Painter {
         const Pt hull[6] = {{cx - u * 0.98f, deck - u * 0.06f}, {cx - u * 0.45f, deck},
                             {cx + u * 0.45f, deck},             {cx + u * 1.05f, deck - u * 0.08f},
                             {cx + u * 0.82f, base},             {cx - u * 0.85f, base}};
-        const Colour hullColour = rng_.Chance(0.6f) ? Hex(0x24262C) : Hex(0x3A4E3C);
+        const Colour hullColour =
+            ferry ? Hex(0xE8E8E4) : rng_.Chance(0.6f) ? Hex(0x24262C) : Hex(0x3A4E3C);
         c_.FillPolygon(hull, 6, [&](int, int y) {
             const float t = (static_cast<float>(y) - (deck - u * 0.08f)) / (u * 0.25f);
             return Scale(Lit(hullColour), 1.25f - 0.45f * std::clamp(t, 0.f, 1.f));
@@ -2359,7 +2368,20 @@ class Painter {
                 Hex(0xC8A860));
         // Boot-topping along the waterline.
         c_.FillRect(cx - u * 0.85f, base - u * 0.025f, cx + u * 0.83f, base, Hex(0x8A2E26));
-        if (steam) {
+        if (ferry) {  // decks of cabins over the car deck, a broad funnel aft
+            const Colour white = Hex(0xF2F2EE);
+            Box(cx - u * 0.7f, cx + u * 0.55f, deck - u * 0.16f, deck, white);
+            Windows(cx - u * 0.7f, cx + u * 0.55f, deck - u * 0.14f, deck - u * 0.04f, 14, 1,
+                    false, style_.window);
+            Box(cx - u * 0.5f, cx + u * 0.35f, deck - u * 0.3f, deck - u * 0.16f, white);
+            Windows(cx - u * 0.5f, cx + u * 0.35f, deck - u * 0.28f, deck - u * 0.19f, 10, 1,
+                    false, style_.window);
+            c_.FillRect(cx + u * 0.18f, deck - u * 0.29f, cx + u * 0.35f, deck - u * 0.24f,
+                        Hex(0x1E2A36));  // the bridge's windows
+            const Pt funnel[4] = {{cx - u * 0.42f, deck - u * 0.3f}, {cx - u * 0.22f, deck - u * 0.3f},
+                                  {cx - u * 0.25f, deck - u * 0.48f}, {cx - u * 0.43f, deck - u * 0.48f}};
+            c_.FillPolygon(funnel, 4, [&](int, int) { return Lit(style_.accent); });
+        } else if (steam) {
             Box(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.2f, deck, Hex(0xF0EEE8));
             Windows(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.18f, deck - u * 0.04f, 8, 1, false,
                     style_.window);

@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::array<std::string_view, kSceneCount> kNames = {
     "abbey",    "beach",      "boats",    "bridge",   "castle",   "cathedral", "cave",
-    "church",   "city",       "cliffs",   "column",   "forest",   "garden",    "glasshouse",
+    "church",   "city",       "cliffs",   "column",   "ferry",    "forest",    "garden",
+    "glasshouse",
     "harbour",  "hills",      "hospital", "industry", "island",   "lake",      "lighthouse",
     "market",   "modern",     "monument", "moor",     "mountain", "museum",    "palace",
     "park",     "pier",       "railway",  "river",    "ruin",     "ship",      "stadium",

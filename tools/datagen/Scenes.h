@@ -19,6 +19,7 @@ enum class Scene {
     City,
     Cliffs,
     Column,
+    Ferry,
     Forest,
     Garden,
     Glasshouse,
