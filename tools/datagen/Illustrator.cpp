@@ -212,6 +212,7 @@ Setting SettingOf(Scene scene, bool coastal, Standing ground) {
         case Scene::Museum:
         case Scene::Theatre:
         case Scene::Modern:
+        case Scene::Wheel:
         case Scene::Hospital:
         case Scene::Stadium:
         case Scene::Industry:
@@ -1674,6 +1675,9 @@ class Painter {
             case Scene::Modern:
                 Modern(cx, base, u);
                 break;
+            case Scene::Wheel:
+                GreatWheel(cx, base, u);
+                break;
             case Scene::Stadium: {
                 c_.FillEllipse(cx, base, u * 1.3f, u * 0.28f, Hex(0xB8B8C0));
                 c_.FillEllipse(cx, base + u * 0.02f, u * 1.0f, u * 0.17f, Hex(0x4E9A3A));
@@ -2525,45 +2529,98 @@ class Painter {
         }
     }
 
+    // A great wheel on its A-frame legs, capsules round its rim.
+    void GreatWheel(float cx, float base, float u) {
+        Stand(cx, base);
+        const float r = u * 0.6f, hy = base - r - u * 0.1f;
+        for (int i = 0; i < 16; ++i) {
+            const float a = 2 * kPi * i / 16;
+            c_.Line(cx, hy, cx + r * std::cos(a), hy + r * std::sin(a), 1.2f, Hex(0xD8DCE0));
+            c_.FillEllipse(cx + r * std::cos(a), hy + r * std::sin(a), u * 0.035f, u * 0.03f,
+                           Lit(Hex(0xE8F0F8)));
+        }
+        for (int i = 0; i < 64; ++i) {
+            const float a0 = 2 * kPi * i / 64, a1 = 2 * kPi * (i + 1) / 64;
+            c_.Line(cx + r * std::cos(a0), hy + r * std::sin(a0), cx + r * std::cos(a1),
+                    hy + r * std::sin(a1), u * 0.02f, Hex(0xC8CCD0));
+        }
+        c_.FillEllipse(cx, hy, u * 0.04f, u * 0.04f, Hex(0x9098A0));
+        c_.Line(cx, hy, cx - u * 0.22f, base, u * 0.03f, Hex(0xB0B4B8));
+        c_.Line(cx, hy, cx + u * 0.22f, base, u * 0.03f, Hex(0xB0B4B8));
+    }
+
+    // A building of today: a long curved shell of glass, or a block of glass and steel
+    // with a jutting roof.
     void Modern(float cx, float base, float u) {
-        const float pick = rng_.Unit();
-        if (pick < 0.3f) {  // glazed domes
-            Biomes(cx, base, u * 0.8f);
+        Stand(cx, base);
+        if (rng_.Chance(0.45f)) {
+            const float w = u * rng_.Range(0.8f, 1.1f), h = u * rng_.Range(0.45f, 0.65f);
+            const int floors = std::max(3, static_cast<int>(h / (u * 0.09f)));
+            Box(cx - w, cx + w, base - h, base, Hex(0x9AA4AC));
+            // Glass that mirrors the sky, brighter up high, in a grid of steel.
+            const float x0 = cx - w * 0.96f, x1 = cx + w * 0.96f;
+            const float y0 = base - h * 0.96f, y1 = base - h * 0.04f;
+            const Pt pane[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            c_.FillPolygon(pane, 4, [&](int x, int y) {
+                const float t = (static_cast<float>(y) - y0) / (y1 - y0);
+                const float n = Soft(static_cast<float>(x), static_cast<float>(y), u * 0.3f, u * 0.2f, 1601);
+                Colour c = Lerp(Lerp(mood_.zenith, mood_.horizon, 0.4f), Scale(mood_.horizon, 0.8f), t);
+                return Scale(c, 0.85f + 0.25f * n);
+            });
+            const Colour steel = Hex(0x5A626A);
+            for (int f = 1; f < floors; ++f) {
+                const float y = y0 + (y1 - y0) * f / floors;
+                c_.Line(x0, y, x1, y, std::max(1.f, u * 0.008f), steel);
+            }
+            const int bays = std::max(4, static_cast<int>(w / (u * 0.08f)));
+            for (int b = 1; b < bays; ++b) {
+                const float x = x0 + (x1 - x0) * b / bays;
+                c_.Line(x, y0, x, y1, std::max(1.f, u * 0.006f), steel);
+            }
+            const float jut = rng_.Chance(0.5f) ? 1.f : -1.f;
+            const Pt roof[4] = {{cx - w * 1.05f, base - h}, {cx + w * 1.05f, base - h},
+                                {cx + w * 1.05f + jut * u * 0.25f, base - h - u * 0.05f},
+                                {cx - w * 1.05f + jut * u * 0.25f, base - h - u * 0.05f}};
+            c_.FillPolygon(roof, 4, [&](int, int) { return Lit(Hex(0xE4E6E8)); });
             return;
         }
-        if (pick < 0.5f) {  // a great wheel
-            const float r = u * 0.55f, hy = base - r - u * 0.1f;
-            for (int i = 0; i < 16; ++i) {
-                const float a = 2 * kPi * i / 16;
-                c_.Line(cx, hy, cx + r * std::cos(a), hy + r * std::sin(a), 1.2f, Hex(0xD8DCE0));
-                c_.FillEllipse(cx + r * std::cos(a), hy + r * std::sin(a), u * 0.03f, u * 0.03f,
-                               Hex(0xE8F0F8));
-            }
-            for (int i = 0; i < 64; ++i) {
-                const float a0 = 2 * kPi * i / 64, a1 = 2 * kPi * (i + 1) / 64;
-                c_.Line(cx + r * std::cos(a0), hy + r * std::sin(a0), cx + r * std::cos(a1),
-                        hy + r * std::sin(a1), u * 0.02f, Hex(0xC8CCD0));
-            }
-            c_.Line(cx, hy, cx - u * 0.2f, base, u * 0.03f, Hex(0xB0B4B8));
-            c_.Line(cx, hy, cx + u * 0.2f, base, u * 0.03f, Hex(0xB0B4B8));
-            return;
-        }
-        // Curved glass.
-        const Colour glass = Lerp(mood_.zenith, Hex(0xC8E0F0), 0.5f);
+        // A curved shell of glass on a dark footing: ribs of light steel run over it, the
+        // glass mirrors the sky, paler low down, and catches the sun on its shoulder.
+        auto height = [&](float t) { return u * 0.62f * std::sin(t * kPi) * (0.7f + 0.3f * t); };
+        c_.FillRect(cx - u * 1.02f, base - u * 0.04f, cx + u * 1.02f, base + u * 0.01f,
+                    Hex(0x3A3A38));
         std::vector<Pt> shell;
         for (int i = 0; i <= 40; ++i) {
             const float t = static_cast<float>(i) / 40;
-            shell.push_back(
-                {cx - u + 2 * u * t, base - u * 0.65f * std::sin(t * kPi) * (0.7f + 0.3f * t)});
+            shell.push_back({cx - u + 2 * u * t, base - u * 0.04f - height(t)});
         }
+        shell.push_back({cx + u, base - u * 0.04f});
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
         c_.FillPolygon(shell.data(), static_cast<int>(shell.size()), [&](int x, int y) {
-            const float t = (static_cast<float>(y) - (base - u * 0.65f)) / (u * 0.65f);
-            Colour c = Lerp(Lit(glass), Shade(glass), t);
-            if ((x % std::max(2, static_cast<int>(u * 0.08f))) == 0 ||
-                (y % std::max(2, static_cast<int>(u * 0.06f))) == 0)
-                c = Scale(c, 0.8f);
-            return c;
+            const float t = (static_cast<float>(x) + 0.5f - (cx - u)) / (2 * u);
+            const float top = base - u * 0.04f - height(std::clamp(t, 0.f, 1.f));
+            const float up = std::clamp((base - static_cast<float>(y)) / std::max(1.f, base - top), 0.f, 1.f);
+            Colour c = Lerp(Scale(mood_.horizon, 0.8f), mood_.zenith, up);
+            const float side = (t - 0.5f) * 2.f * sun;
+            c = Lerp(c, Hex(0xFFFFFF), 0.3f * mood_.direct * SmoothStep(0.2f, 0.9f, side) * up);
+            return Scale(c, 0.92f + 0.08f * up);
         });
+        const Colour rib = Lerp(Hex(0xEEF0F2), mood_.horizon, 0.25f);
+        for (int k = 1; k < 16; ++k) {  // ribs over the shell
+            const float t = static_cast<float>(k) / 16;
+            const float x = cx - u + 2 * u * t;
+            c_.Line(x, base - u * 0.04f, x, base - u * 0.04f - height(t), std::max(1.f, u * 0.008f),
+                    rib, 0.8f);
+        }
+        for (int k = 1; k < 5; ++k) {  // and the bands across them
+            const float f = static_cast<float>(k) / 5;
+            for (int i = 0; i < 40; ++i) {
+                const float t0 = static_cast<float>(i) / 40, t1 = static_cast<float>(i + 1) / 40;
+                c_.Line(cx - u + 2 * u * t0, base - u * 0.04f - height(t0) * f,
+                        cx - u + 2 * u * t1, base - u * 0.04f - height(t1) * f,
+                        std::max(1.f, u * 0.006f), rib, 0.6f);
+            }
+        }
     }
 
     // A piece of a picture drawn turned: a box `len` long and `tall` high whose bottom edge

@@ -13,7 +13,8 @@ constexpr std::array<std::string_view, kSceneCount> kNames = {
     "harbour",  "hills",      "hospital", "industry", "island",   "lake",      "lighthouse",
     "market",   "modern",     "monument", "moor",     "mountain", "museum",    "palace",
     "park",     "pier",       "railway",  "river",    "ruin",     "ship",      "stadium",
-    "stones",   "street",     "theatre",  "tower",    "viaduct",  "village",   "zoo",
+    "stones",   "street",     "theatre",  "tower",    "viaduct",  "village",   "wheel",
+    "zoo",
 };
 
 }  // namespace

@@ -50,6 +50,7 @@ enum class Scene {
     Tower,
     Viaduct,
     Village,
+    Wheel,
     Zoo,
 };
 
