@@ -694,7 +694,7 @@ class Painter {
                     const std::uint32_t salt = 500u + static_cast<std::uint32_t>(k) * 31u;
                     const float amp = peak * (k == 0 ? 1.f : 0.7f);
                     const float base = horizon_ + H_ * 0.02f * static_cast<float>(k);
-                    const Colour rock = Hex(k == 0 ? 0x7A7670 : 0x66705A);
+                    const Colour rock = Hex(k == 0 ? 0x7A7670 : 0x767E68);
                     const Colour scree = Hex(k == 0 ? 0x9A948A : 0x7E8462);
                     const float wave = H_ * (0.6f - 0.15f * static_cast<float>(k));
                     // Ridged: sharp summits and cols rather than rounded swells.
@@ -704,7 +704,7 @@ class Painter {
                         return base - amp * (0.2f + 1.25f * std::pow(ridged, 1.4f));
                     };
                     c_.SetLayer(Canvas::kLand);
-                    Terrain(top, base + 3.f, amp, k == 0 ? 0.5f : 0.2f,
+                    Terrain(top, base + 3.f, amp, k == 0 ? 0.5f : 0.3f,
                             [&](int x, int y, float below) {
                                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
                                 const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
@@ -808,7 +808,10 @@ class Painter {
         Columns([&](float) { return top; }, H_,
                 [&](int x, int y) {
                     const float t = std::max(0.002f, (static_cast<float>(y) - top) / depth);
-                    Colour col = Hazed(base, std::max(0.f, 0.45f - t * 1.2f));
+                    // Far ground fades into the haze; below mountains less, or it shows as a
+                    // pale band along their foot.
+                    const float far = setting_ == Setting::Mountain ? 0.2f : 0.45f;
+                    Colour col = Hazed(base, std::max(0.f, far - t * 1.2f));
                     if ((setting_ == Setting::Rural || setting_ == Setting::River ||
                          setting_ == Setting::Water) &&
                         req_.scene != Scene::Stones) {
