@@ -7,14 +7,12 @@ namespace tourview::datagen {
 namespace {
 
 constexpr std::array<std::string_view, kSceneCount> kNames = {
-    "abbey",    "beach",      "boats",    "bridge",   "castle",   "cathedral", "cave",
-    "church",   "city",       "cliffs",   "column",   "ferry",    "forest",    "garden",
-    "glasshouse",
-    "harbour",  "hills",      "hospital", "industry", "island",   "lake",      "lighthouse",
-    "market",   "modern",     "monument", "moor",     "mountain", "museum",    "palace",
-    "park",     "pier",       "railway",  "river",    "ruin",     "ship",      "stadium",
-    "stones",   "street",     "theatre",  "tower",    "viaduct",  "village",   "wheel",
-    "zoo",
+    "abbey",  "beach",      "bridge",  "castle",  "cathedral", "cave",     "church",   "city",
+    "cliffs", "forest",     "garden",  "harbour", "hills",     "hospital", "industry", "island",
+    "lake",   "lighthouse", "market",  "modern",  "monument",  "moor",     "mountain", "museum",
+    "palace", "park",       "pier",    "railway", "river",     "ruin",     "ship",     "stadium",
+    "stones", "street",     "theatre", "tower",   "viaduct",   "village",  "zoo",      "boats",
+    "column", "ferry",      "glasshouse", "wheel",
 };
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace tourview::datagen {
 enum class Scene {
     Abbey,
     Beach,
-    Boats,
     Bridge,
     Castle,
     Cathedral,
@@ -18,11 +17,8 @@ enum class Scene {
     Church,
     City,
     Cliffs,
-    Column,
-    Ferry,
     Forest,
     Garden,
-    Glasshouse,
     Harbour,
     Hills,
     Hospital,
@@ -50,11 +46,16 @@ enum class Scene {
     Tower,
     Viaduct,
     Village,
-    Wheel,
     Zoo,
+    // Later kinds follow, so that the kinds before them keep their numbers.
+    Boats,
+    Column,
+    Ferry,
+    Glasshouse,
+    Wheel,
 };
 
-inline constexpr int kSceneCount = static_cast<int>(Scene::Zoo) + 1;
+inline constexpr int kSceneCount = static_cast<int>(Scene::Wheel) + 1;
 
 std::string_view SceneName(Scene scene);
 std::optional<Scene> SceneFromName(std::string_view name);
