@@ -1,10 +1,12 @@
 // Drawn scenes: the same request gives the same picture, nothing stands in a lake,
-// panoramas wrap without a seam, and the place name is set in antialiased lettering.
+// panoramas wrap without a seam and shade without column steps, and the place name is set
+// in antialiased lettering.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "Canvas.h"
 #include "Illustrator.h"
@@ -67,13 +69,14 @@ TEST(Scenes, NothingStandsInALake) {
     EXPECT_EQ(overWater, 0);
 }
 
-// A ship floats: the water line under its hull is water, on a lake and on the sea, in
-// every shape of picture.
+// A ship or a boat floats: the water line under its hull is water, on a lake and on the
+// sea, in every shape of picture.
 TEST(Scenes, ShipHullLiesOnWater) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         for (bool coastal : {false, true}) {
             for (int kind = 0; kind < 3; ++kind) {
-                IllustrationRequest r = Request(Scene::Ship, kind == 2, seed);
+                const Scene scene = seed % 2 ? Scene::Ship : Scene::Boats;
+                IllustrationRequest r = Request(scene, kind == 2, seed);
                 r.portrait = kind == 1;
                 r.coastal = coastal;
                 const Illustration p = Illustrate(r);
@@ -82,7 +85,8 @@ TEST(Scenes, ShipHullLiesOnWater) {
                     const int x = ((f.x % p.width) + p.width) % p.width;
                     const int y = std::min(p.height - 1, f.y);
                     EXPECT_EQ(p.ground[static_cast<std::size_t>(y) * p.width + x], Canvas::kWater)
-                        << "seed " << seed << (coastal ? " sea" : " lake") << " kind " << kind
+                        << SceneName(scene) << " seed " << seed << (coastal ? " sea" : " lake")
+                        << " kind " << kind
                         << ": the hull at (" << f.x << ", " << f.y << ") is not on water";
                 }
             }
@@ -132,6 +136,42 @@ TEST(Scenes, EveryPanoramaKindWraps) {
                                           columnGap(0, 1), columnGap(1, 2)});
             EXPECT_LE(columnGap(w - 1, 0), near * 1.5 + 1.0)
                 << SceneName(static_cast<Scene>(s)) << (coastal ? " on the coast" : "");
+        }
+    }
+}
+
+// Snow and grey light leave a mountain panorama's shading smooth from column to column:
+// no pair of neighbouring columns differs by more than the pairs either side of it do, as
+// a hard edge of light down the land, or a tree lit and shaded in two halves, would.
+TEST(Scenes, MountainPanoramaHasNoColumnStep) {
+    struct Case {
+        Season season;
+        Weather weather;
+        std::uint64_t seed;
+    };
+    for (const Case& k : {Case{Season::Winter, Weather::Clear, 5},
+                          Case{Season::Winter, Weather::Overcast, 12},
+                          Case{Season::Summer, Weather::Overcast, 11}}) {
+        IllustrationRequest r = Request(Scene::Mountain, true, k.seed);
+        r.season = k.season;
+        r.weather = k.weather;
+        const Illustration p = Illustrate(r);
+        const int w = p.width;
+        std::vector<double> gap(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            long sum = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int c = 0; c < 3; ++c) sum += std::abs(At(p, x, y, c) - At(p, (x + 1) % w, y, c));
+            gap[static_cast<std::size_t>(x)] = static_cast<double>(sum) / (p.height * 3);
+        }
+        int steps = 0;
+        for (int x = 0; x < w; ++x) {
+            const double around = std::max(gap[static_cast<std::size_t>((x + w - 2) % w)],
+                                           gap[static_cast<std::size_t>((x + 2) % w)]);
+            if (gap[static_cast<std::size_t>(x)] > around * 1.5 + 1.0 && ++steps <= 3)
+                ADD_FAILURE() << "seed " << k.seed << ": columns " << x << " and " << x + 1
+                              << " differ by " << gap[static_cast<std::size_t>(x)]
+                              << ", their neighbours by " << around;
         }
     }
 }

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
             std::string(kPlace) + "\n" +
                 R"({"scene": "castle", "year": 1, "tours": [], "caption": "x", "ground": "cliff"})" +
                 "\n",
-            "2: unknown ground \"cliff\" (one of level, hill, crag)"},
+            "2: unknown ground \"cliff\" (one of level, hill, crag, mountain, town)"},
         Fault{
             "GroundOnPhoto",
             std::string(kPlace) + "\n" +

@@ -60,7 +60,13 @@ float Fbm1(float u, int period, int octaves, std::uint32_t seed) {
 float Fbm2(float u, float v, int period, int octaves, std::uint32_t seed) {
     float sum = 0, weight = 0.5f, total = 0;
     for (int o = 0; o < octaves; ++o) {
-        sum += Noise2(u, v, period, seed + static_cast<std::uint32_t>(o) * 101u) * weight;
+        // Each octave's lattice is moved off the others': value noise flattens along its
+        // lattice lines, and lines shared by every octave show as a faint grid of stripes.
+        // A whole number of cells still spans the period, so the sum still repeats.
+        const float shift = static_cast<float>(o) * 0.37f;
+        sum += Noise2(u + shift, v + shift * 1.3f, period,
+                      seed + static_cast<std::uint32_t>(o) * 101u) *
+               weight;
         total += weight;
         u *= 2;
         v *= 2;

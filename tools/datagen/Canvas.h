@@ -61,7 +61,8 @@ inline std::uint32_t Hash2(int x, int y, std::uint32_t seed) {
 // in u (period 0: no repetition).
 float Noise1(float u, int period, std::uint32_t seed);
 float Noise2(float u, float v, int period, std::uint32_t seed);
-// Sums of octaves, each twice the frequency and half the weight; 0..1.
+// Sums of octaves, each twice the frequency and half the weight, on lattices offset from
+// one another; 0..1.
 float Fbm1(float u, int period, int octaves, std::uint32_t seed);
 float Fbm2(float u, float v, int period, int octaves, std::uint32_t seed);
 

@@ -19,6 +19,14 @@ float SmoothStep(float a, float b, float x) {
     return t * t * (3.f - 2.f * t);
 }
 
+// max(x, 0) with the corner rounded over +-k: a hard clamp of the light leaves a crease
+// where a slope turns from the sun, which the eye sees as a line down the land.
+float SoftPositive(float x, float k) {
+    if (x >= k) return x;
+    if (x <= -k) return 0.f;
+    return (x + k) * (x + k) / (4.f * k);
+}
+
 // The light and colours of the day a picture shows. The sun stands at an azimuth of the
 // place's world (degrees; a panorama's left edge looks at 0) and an elevation.
 struct Mood {
@@ -124,13 +132,15 @@ Mood PickMood(Rng& rng, DayTime time, Season season, Weather weather) {
         m.cloudiness = rng.Range(0.1f, 0.3f);
     } else if (weather == Weather::Overcast) {
         const float dusk = time == DayTime::Sunset ? 0.2f : time == DayTime::Evening ? 0.1f : 0.f;
-        m.zenith = Lerp(Hex(0x7D8A99), Hex(0x5A5868), dusk);
-        m.horizon = Lerp(Hex(0xC9CED3), Hex(0xC8A890), dusk);
+        // A high, even grey: bright enough that the land keeps its colour, the clouds'
+        // undersides only a little darker than the rest.
+        m.zenith = Lerp(Hex(0x8C97A4), Hex(0x5A5868), dusk);
+        m.horizon = Lerp(Hex(0xD2D6DA), Hex(0xC8A890), dusk);
         m.sunGlow = Hex(0xE8E8E8);
-        m.cloudLit = Lerp(Hex(0xDADDE1), Hex(0xD8C0B0), dusk);
-        m.cloudShade = Hex(0x8C939C);
-        m.haze = Hex(0xB8BEC4);
-        m.light = 0.9f - dusk;
+        m.cloudLit = Lerp(Hex(0xE2E5E8), Hex(0xD8C0B0), dusk);
+        m.cloudShade = Hex(0x9CA3AC);
+        m.haze = Hex(0xC0C6CC);
+        m.light = 0.98f - dusk;
         m.cloudiness = 0.85f;
         m.direct = 0.15f;
         m.hazeDepth = 0.75f;
@@ -164,7 +174,17 @@ Style PickStyle(Rng& rng, Scene scene) {
 
 enum class Setting { Rural, Coast, Water, River, Urban, Mountain, Moor };
 
-Setting SettingOf(Scene scene, bool coastal) {
+bool OnWaterScene(Scene scene) {
+    return scene == Scene::Ship || scene == Scene::Ferry || scene == Scene::Boats ||
+           scene == Scene::Lake ||
+           scene == Scene::Island || scene == Scene::Pier || scene == Scene::Harbour ||
+           scene == Scene::Beach;
+}
+
+Setting SettingOf(Scene scene, bool coastal, Standing ground) {
+    // A landmark up in the mountains or in a town square takes its surroundings from there.
+    if (ground == Standing::Mountain && !OnWaterScene(scene)) return Setting::Mountain;
+    if (ground == Standing::Town && !OnWaterScene(scene)) return Setting::Urban;
     switch (scene) {
         case Scene::Cliffs:
         case Scene::Beach:
@@ -174,6 +194,8 @@ Setting SettingOf(Scene scene, bool coastal) {
         case Scene::Island:
             return Setting::Coast;
         case Scene::Ship:  // away from the coast, a boat on a lake
+        case Scene::Ferry:
+        case Scene::Boats:
             return coastal ? Setting::Coast : Setting::Water;
         case Scene::Lake:
             return Setting::Water;
@@ -190,6 +212,7 @@ Setting SettingOf(Scene scene, bool coastal) {
         case Scene::Museum:
         case Scene::Theatre:
         case Scene::Modern:
+        case Scene::Wheel:
         case Scene::Hospital:
         case Scene::Stadium:
         case Scene::Industry:
@@ -229,7 +252,7 @@ class Painter {
         Rng place(r.placeSeed != 0 ? r.placeSeed : r.seed);
         mood_ = PickMood(place, r.time, r.season, r.weather);
         style_ = PickStyle(place, r.scene);
-        setting_ = SettingOf(r.scene, r.coastal);
+        setting_ = SettingOf(r.scene, r.coastal, r.ground);
         horizon_ = H_ * (r.panorama   ? place.Range(0.52f, 0.58f)
                          : r.portrait ? rng_.Range(0.55f, 0.62f)
                                       : rng_.Range(0.5f, 0.6f));
@@ -249,11 +272,12 @@ class Painter {
         ground_ = SeasonalGround();
         if (setting_ == Setting::Water) {
             // A boat needs open water in front of it: the near shore lies low.
-            const bool boat = r.scene == Scene::Ship;
+            const bool boat = OnWaterScene(r.scene);
             shoreAt_ = horizon_ + (H_ - horizon_) * (boat ? rng_.Range(0.8f, 0.9f)
                                                           : rng_.Range(0.45f, 0.6f));
         }
-        if (r.scene == Scene::Ship) unit_ *= 0.62f;  // a ship among its surroundings
+        if (r.scene == Scene::Ship || r.scene == Scene::Ferry)
+            unit_ *= 0.62f;  // a ship among its surroundings
     }
 
     Illustration Run() {
@@ -358,11 +382,15 @@ class Painter {
             for (int gy = 0; gy < detailH_; ++gy)
                 for (int gx = -1; gx <= detailW_; ++gx) {
                     const float px = static_cast<float>(gx * kCell), py = static_cast<float>(gy * kCell);
-                    const float wx = WorldX(px);
-                    const int period = 40;
+                    const float wx = WorldX(px) / kPanoramaWidth;
+                    // Two octaves whose lattice columns never meet: value noise is flat
+                    // across each lattice column, and aligned octaves would share those
+                    // flats, which shade as faint upright bands. Bumps on land seen from
+                    // near its level are wider than they are high.
                     f[static_cast<std::size_t>(gy * (detailW_ + 2) + gx + 1)] =
-                        Fbm2(wx * period / kPanoramaWidth, py / (H_ * 0.1f), period, 2,
-                             seed_ + 4242);
+                        (Noise2(wx * 40.f, py / (H_ * 0.045f), 40, seed_ + 4242) * 2.f +
+                         Noise2(wx * 67.f + 0.5f, py / (H_ * 0.03f) + 0.37f, 67, seed_ + 4343)) /
+                        3.f;
                 }
             detail_.resize(static_cast<std::size_t>(detailW_ * detailH_));
             for (int gy = 0; gy < detailH_; ++gy)
@@ -510,12 +538,16 @@ class Painter {
             const float lightElev = std::max(elev, 0.2f);
             const float ce = std::cos(lightElev), se = std::sin(lightElev);
             const float lambert =
-                std::max(0.f, nr * ce * sinB[i] + nu * se - nv * ce * cosB[i]);
-            const float shade = shadow[i] * (1.f - 0.7f * std::min(1.f, below));
-            const float lit = (0.62f + 0.3f * (1.f - direct)) +
+                SoftPositive(nr * ce * sinB[i] + nu * se - nv * ce * cosB[i], 0.2f);
+            // A shadow thrown over a ridge lies on the slope behind it and is gone further
+            // down, rather than running down the land in upright stripes.
+            const float shade = shadow[i] * (1.f - SmoothStep(0.f, 1.2f, below));
+            // Under a grey sky the light comes from all of it: faces turned up take more.
+            const float sky = (1.f - direct) * (0.1f * nu - 0.04f);
+            const float lit = (0.62f + 0.3f * (1.f - direct)) + sky +
                               direct * (0.75f * lambert * (1.f - 0.7f * shade) - 0.12f);
             const Colour base = material(x, y, below);
-            Colour c = Scale(base, mood_.light * std::max(0.3f, lit));
+            Colour c = Scale(base, mood_.light * (0.3f + SoftPositive(lit - 0.3f, 0.08f)));
             return Hazed(c, distance * mood_.hazeDepth);
         });
     }
@@ -662,7 +694,7 @@ class Painter {
                     const std::uint32_t salt = 500u + static_cast<std::uint32_t>(k) * 31u;
                     const float amp = peak * (k == 0 ? 1.f : 0.7f);
                     const float base = horizon_ + H_ * 0.02f * static_cast<float>(k);
-                    const Colour rock = Hex(k == 0 ? 0x7A7670 : 0x66705A);
+                    const Colour rock = Hex(k == 0 ? 0x7A7670 : 0x767E68);
                     const Colour scree = Hex(k == 0 ? 0x9A948A : 0x7E8462);
                     const float wave = H_ * (0.6f - 0.15f * static_cast<float>(k));
                     // Ridged: sharp summits and cols rather than rounded swells.
@@ -672,18 +704,21 @@ class Painter {
                         return base - amp * (0.2f + 1.25f * std::pow(ridged, 1.4f));
                     };
                     c_.SetLayer(Canvas::kLand);
-                    Terrain(top, base + 3.f, amp, k == 0 ? 0.5f : 0.2f,
+                    Terrain(top, base + 3.f, amp, k == 0 ? 0.5f : 0.3f,
                             [&](int x, int y, float below) {
                                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
                                 const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
                                 // Streaks running down the face: rock ribs and scree.
                                 const float streak = Soft(fx, fy, H_ * 0.015f, H_ * 0.035f, salt + 9);
                                 const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
-                                Colour col = Lerp(Scale(rock, 0.9f + 0.2f * streak), scree,
-                                                  SmoothStep(0.55f, 0.8f, patch) * 0.6f);
-                                // Grass and heather climb the lower slopes.
+                                // Grass and heather climb the lower slopes; the ribs are rock's
+                                // own, and ribbed grass would read as rows of trees.
                                 const float green = SmoothStep(0.35f, 0.05f, high + 0.15f * (patch - 0.5f));
-                                col = Lerp(col, Seasonal(Hex(0x7A7E50)), green * 0.65f);
+                                Colour col = Lerp(Scale(rock, 1.f + (0.2f * streak - 0.1f) * (1.f - green)),
+                                                  scree, SmoothStep(0.55f, 0.8f, patch) * 0.6f);
+                                const Colour grass = Lerp(Seasonal(Hex(0x7A7E50)),
+                                                          Seasonal(Hex(0x8E8A58)), patch);
+                                col = Lerp(col, grass, green * 0.65f);
                                 const float snow = SmoothStep(1.f - snowLine, 1.08f - snowLine,
                                                               high + 0.3f * (streak - 0.5f) +
                                                                   0.1f * (patch - 0.5f));
@@ -773,7 +808,10 @@ class Painter {
         Columns([&](float) { return top; }, H_,
                 [&](int x, int y) {
                     const float t = std::max(0.002f, (static_cast<float>(y) - top) / depth);
-                    Colour col = Hazed(base, std::max(0.f, 0.45f - t * 1.2f));
+                    // Far ground fades into the haze; below mountains less, or it shows as a
+                    // pale band along their foot.
+                    const float far = setting_ == Setting::Mountain ? 0.2f : 0.45f;
+                    Colour col = Hazed(base, std::max(0.f, far - t * 1.2f));
                     if ((setting_ == Setting::Rural || setting_ == Setting::River ||
                          setting_ == Setting::Water) &&
                         req_.scene != Scene::Stones) {
@@ -859,7 +897,8 @@ class Painter {
         }
         const Scene sc = req_.scene;
         if (sc == Scene::Hills || sc == Scene::Moor || sc == Scene::Mountain ||
-            sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave) {
+            sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave ||
+            (setting_ == Setting::Mountain && sc != Scene::Railway)) {
             NearHills(setting_ == Setting::Moor       ? Hex(0x958656)
                       : setting_ == Setting::Mountain ? Hex(0x66783E)
                                                       : Hex(0x5E8E3E),
@@ -908,9 +947,7 @@ class Painter {
                             : rng_.Chance(0.5f) ? Hex(0xA8674E)
                                                 : Hex(0x7D7468);
         const Colour grass = Hex(0x6A9446);
-        const bool landmarkOnLand = req_.scene != Scene::Ship && req_.scene != Scene::Island &&
-                                    req_.scene != Scene::Pier && req_.scene != Scene::Harbour &&
-                                    req_.scene != Scene::Beach;
+        const bool landmarkOnLand = !OnWaterScene(req_.scene);
         // Distant headlands: cliffs rising from the sea line on part of the horizon.
         const float foot = horizon_ + H_ * 0.012f;
         auto far = [&](float x) {
@@ -1018,6 +1055,8 @@ class Painter {
             case Scene::Lake:  // on the near shore, clear of the water's edge
                 return std::max(ShoreLine(landmarkX_), shoreAt_) + H_ * 0.03f;
             case Scene::Ship:
+            case Scene::Ferry:
+            case Scene::Boats:
                 if (setting_ == Setting::Water)  // afloat, short of the near shore
                     return horizon_ + (std::min(ShoreLine(landmarkX_), shoreAt_) - horizon_) * 0.5f;
                 return horizon_ + (H_ - horizon_) * (req_.panorama ? 0.3f : 0.38f);
@@ -1033,8 +1072,9 @@ class Painter {
 
     // Landmarks that stand in the sea or on a quay over it.
     static bool Floats(Scene scene) {
-        return scene == Scene::Ship || scene == Scene::Pier || scene == Scene::Harbour ||
-               scene == Scene::Island || scene == Scene::Beach;
+        return scene == Scene::Ship || scene == Scene::Ferry || scene == Scene::Boats ||
+               scene == Scene::Pier ||
+               scene == Scene::Harbour || scene == Scene::Island || scene == Scene::Beach;
     }
 
     // Whether the ground a thing would stand on, or just around it, is water.
@@ -1077,9 +1117,12 @@ class Painter {
                 const float y0 = base - h * (0.25f + 0.25f * k), w = h * (0.32f - 0.08f * k);
                 const Pt p[3] = {{x - w, y0}, {x, y0 - h * 0.45f}, {x + w, y0}};
                 c_.FillPolygon(p, 3, [&](int px, int) {
-                    const bool lit = (static_cast<float>(px) - x) * sun > 0.f;
-                    return Scale(leaf, (0.9f + 0.1f * k) * (lit ? 1.f + 0.25f * mood_.direct
-                                                                : 1.f - 0.1f * mood_.direct));
+                    // The sunny side turns into the shaded one over a few columns, not at
+                    // one: a hard split reads as a seam down the picture.
+                    const float lit =
+                        SmoothStep(-2.f, 2.f, (static_cast<float>(px) + 0.5f - x) * sun);
+                    return Scale(leaf, (0.9f + 0.1f * k) * (1.f - 0.1f * mood_.direct +
+                                                            0.35f * mood_.direct * lit));
                 });
             }
         } else {
@@ -1434,6 +1477,7 @@ class Painter {
             case Scene::Cathedral:
             case Scene::Church:
             case Scene::Monument:
+            case Scene::Column:
             case Scene::Tower:
             case Scene::Palace:
             case Scene::Village:
@@ -1597,10 +1641,24 @@ class Painter {
                 ViaductOverValley(cx, base, u, stone);
                 break;
             case Scene::Railway:
-                Train(cx, base, u);
+                if (req_.ground == Standing::Mountain) {
+                    MountainRailway(cx, base, u);
+                } else {
+                    Train(cx, base, u);
+                }
                 break;
             case Scene::Ship:
-                SailingShip(cx, base, u);
+            case Scene::Ferry:
+                SailingShip(cx, base, u, scene == Scene::Ferry);
+                break;
+            case Scene::Boats:
+                Launches(cx, base, u);
+                break;
+            case Scene::Column:
+                Column(cx, base, u);
+                break;
+            case Scene::Glasshouse:
+                Biomes(cx, base, u);
                 break;
             case Scene::Pier: {
                 const float deckY = base - u * 0.12f;
@@ -1619,6 +1677,9 @@ class Painter {
                 break;
             case Scene::Modern:
                 Modern(cx, base, u);
+                break;
+            case Scene::Wheel:
+                GreatWheel(cx, base, u);
                 break;
             case Scene::Stadium: {
                 c_.FillEllipse(cx, base, u * 1.3f, u * 0.28f, Hex(0xB8B8C0));
@@ -1738,9 +1799,15 @@ class Painter {
                     c_.Line(x, base + u * 0.15f, x, base + u * 0.02f, 1.5f, Hex(0x6A5A4A));
                 c_.FillRect(cx - u * 1.2f, base + u * 0.04f, cx + u * 1.2f, base + u * 0.05f,
                             Hex(0x6A5A4A));
-                Giraffe(cx - u * 0.4f, base, u * 0.8f);
-                Elephant(cx + u * 0.4f, base + u * 0.02f, u * 0.4f);
-                Tree(cx + u * 1.0f, base, u * 0.6f, false);
+                if (setting_ == Setting::Mountain) {  // animals of the north
+                    Deer(cx - u * 0.45f, base, u * 0.42f);
+                    Bear(cx + u * 0.35f, base + u * 0.02f, u * 0.34f);
+                    Tree(cx + u * 1.0f, base, u * 0.6f, true);
+                } else {
+                    Giraffe(cx - u * 0.4f, base, u * 0.8f);
+                    Elephant(cx + u * 0.4f, base + u * 0.02f, u * 0.4f);
+                    Tree(cx + u * 1.0f, base, u * 0.6f, false);
+                }
                 break;
             }
             case Scene::Cave: {
@@ -1942,6 +2009,10 @@ class Painter {
 
     void Monument(float cx, float base, float u) {
         const int kind = rng_.Int(0, 3);
+        if (kind == 3) {  // a memorial cairn of built stones, straight on the ground
+            Cairn(cx, base, u * 1.1f);
+            return;
+        }
         const Colour stone = Lerp(style_.stone, Hex(0xE0DCD0), 0.5f);
         c_.FillRect(cx - u * 0.18f, base - u * 0.15f, cx + u * 0.18f, base, Lit(stone));
         c_.FillRect(cx - u * 0.24f, base - u * 0.03f, cx + u * 0.24f, base, Shade(stone));
@@ -1960,14 +2031,8 @@ class Painter {
             c_.FillPolygon(p, 5, [&](int x, int) {
                 return static_cast<float>(x) < cx ? Lit(stone) : Shade(stone);
             });
-        } else if (kind == 2) {  // a statue on its plinth
+        } else {  // a statue on its plinth
             Figure(cx, base - u * 0.15f, u * 0.45f, Hex(0x56605A));
-        } else {  // a stone cairn
-            const Pt p[3] = {{cx - u * 0.2f, base - u * 0.15f},
-                             {cx, base - u * 0.75f},
-                             {cx + u * 0.2f, base - u * 0.15f}};
-            c_.FillPolygon(
-                p, 3, [&](int x, int y) { return Scale(Lit(Hex(0x8A8478)), Grain(x, y, 0.3f)); });
         }
     }
 
@@ -2283,8 +2348,10 @@ class Painter {
         }
     }
 
-    void SailingShip(float cx, float base, float u) {
-        const bool steam = rng_.Chance(0.35f);
+    // A sailing ship, or a steamer with a white superstructure and a funnel; a ferry is
+    // always a steamer, its hull white above a dark boot-topping.
+    void SailingShip(float cx, float base, float u, bool ferry) {
+        const bool steam = rng_.Chance(0.35f) || ferry;
         const int bx0 = static_cast<int>(cx - u * 1.15f), bx1 = static_cast<int>(cx + u * 1.15f);
         const int by0 = std::max(0, static_cast<int>(base - u * 1.35f));
         const auto before = Snapshot(bx0, bx1, by0, static_cast<int>(base));
@@ -2294,7 +2361,8 @@ class Painter {
         const Pt hull[6] = {{cx - u * 0.98f, deck - u * 0.06f}, {cx - u * 0.45f, deck},
                             {cx + u * 0.45f, deck},             {cx + u * 1.05f, deck - u * 0.08f},
                             {cx + u * 0.82f, base},             {cx - u * 0.85f, base}};
-        const Colour hullColour = rng_.Chance(0.6f) ? Hex(0x24262C) : Hex(0x3A4E3C);
+        const Colour hullColour =
+            ferry ? Hex(0xE8E8E4) : rng_.Chance(0.6f) ? Hex(0x24262C) : Hex(0x3A4E3C);
         c_.FillPolygon(hull, 6, [&](int, int y) {
             const float t = (static_cast<float>(y) - (deck - u * 0.08f)) / (u * 0.25f);
             return Scale(Lit(hullColour), 1.25f - 0.45f * std::clamp(t, 0.f, 1.f));
@@ -2307,7 +2375,20 @@ class Painter {
                 Hex(0xC8A860));
         // Boot-topping along the waterline.
         c_.FillRect(cx - u * 0.85f, base - u * 0.025f, cx + u * 0.83f, base, Hex(0x8A2E26));
-        if (steam) {
+        if (ferry) {  // decks of cabins over the car deck, a broad funnel aft
+            const Colour white = Hex(0xF2F2EE);
+            Box(cx - u * 0.7f, cx + u * 0.55f, deck - u * 0.16f, deck, white);
+            Windows(cx - u * 0.7f, cx + u * 0.55f, deck - u * 0.14f, deck - u * 0.04f, 14, 1,
+                    false, style_.window);
+            Box(cx - u * 0.5f, cx + u * 0.35f, deck - u * 0.3f, deck - u * 0.16f, white);
+            Windows(cx - u * 0.5f, cx + u * 0.35f, deck - u * 0.28f, deck - u * 0.19f, 10, 1,
+                    false, style_.window);
+            c_.FillRect(cx + u * 0.18f, deck - u * 0.29f, cx + u * 0.35f, deck - u * 0.24f,
+                        Hex(0x1E2A36));  // the bridge's windows
+            const Pt funnel[4] = {{cx - u * 0.42f, deck - u * 0.3f}, {cx - u * 0.22f, deck - u * 0.3f},
+                                  {cx - u * 0.25f, deck - u * 0.48f}, {cx - u * 0.43f, deck - u * 0.48f}};
+            c_.FillPolygon(funnel, 4, [&](int, int) { return Lit(style_.accent); });
+        } else if (steam) {
             Box(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.2f, deck, Hex(0xF0EEE8));
             Windows(cx - u * 0.4f, cx + u * 0.4f, deck - u * 0.18f, deck - u * 0.04f, 8, 1, false,
                     style_.window);
@@ -2451,63 +2532,438 @@ class Painter {
         }
     }
 
+    // A great wheel on its A-frame legs, capsules round its rim.
+    void GreatWheel(float cx, float base, float u) {
+        Stand(cx, base);
+        const float r = u * 0.6f, hy = base - r - u * 0.1f;
+        for (int i = 0; i < 16; ++i) {
+            const float a = 2 * kPi * i / 16;
+            c_.Line(cx, hy, cx + r * std::cos(a), hy + r * std::sin(a), 1.2f, Hex(0xD8DCE0));
+            c_.FillEllipse(cx + r * std::cos(a), hy + r * std::sin(a), u * 0.035f, u * 0.03f,
+                           Lit(Hex(0xE8F0F8)));
+        }
+        for (int i = 0; i < 64; ++i) {
+            const float a0 = 2 * kPi * i / 64, a1 = 2 * kPi * (i + 1) / 64;
+            c_.Line(cx + r * std::cos(a0), hy + r * std::sin(a0), cx + r * std::cos(a1),
+                    hy + r * std::sin(a1), u * 0.02f, Hex(0xC8CCD0));
+        }
+        c_.FillEllipse(cx, hy, u * 0.04f, u * 0.04f, Hex(0x9098A0));
+        c_.Line(cx, hy, cx - u * 0.22f, base, u * 0.03f, Hex(0xB0B4B8));
+        c_.Line(cx, hy, cx + u * 0.22f, base, u * 0.03f, Hex(0xB0B4B8));
+    }
+
+    // A building of today: a long curved shell of glass, or a block of glass and steel
+    // with a jutting roof.
     void Modern(float cx, float base, float u) {
-        const float pick = rng_.Unit();
-        if (pick < 0.3f) {  // glass domes of hexagonal panes
-            for (int k = 0; k < 3; ++k) {
-                const float dx = cx + (k - 1) * u * 0.75f, r = u * (k == 1 ? 0.55f : 0.4f);
-                c_.FillEllipse(dx, base, r, r * 0.9f,
-                               Lerp(Lit(Hex(0xD8E4EC)), mood_.zenith, 0.25f));
-                for (int i = 1; i < 6; ++i) {
-                    const float a = kPi * i / 6;
-                    c_.Line(dx + r * std::cos(a), base - r * 0.9f * std::sin(a), dx, base, 1.f,
-                            Hex(0x9AA8B0), 0.6f);
-                }
-                for (int i = 1; i < 4; ++i) {
-                    const float rr = r * i / 4;
-                    for (int j = 0; j < 24; ++j) {
-                        const float a0 = kPi * j / 24, a1 = kPi * (j + 1) / 24;
-                        c_.Line(dx + rr * std::cos(a0), base - rr * 0.9f * std::sin(a0),
-                                dx + rr * std::cos(a1), base - rr * 0.9f * std::sin(a1), 1.f,
-                                Hex(0x9AA8B0), 0.6f);
-                    }
-                }
+        Stand(cx, base);
+        if (rng_.Chance(0.45f)) {
+            const float w = u * rng_.Range(0.8f, 1.1f), h = u * rng_.Range(0.45f, 0.65f);
+            const int floors = std::max(3, static_cast<int>(h / (u * 0.09f)));
+            Box(cx - w, cx + w, base - h, base, Hex(0x9AA4AC));
+            // Glass that mirrors the sky, brighter up high, in a grid of steel.
+            const float x0 = cx - w * 0.96f, x1 = cx + w * 0.96f;
+            const float y0 = base - h * 0.96f, y1 = base - h * 0.04f;
+            const Pt pane[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            c_.FillPolygon(pane, 4, [&](int x, int y) {
+                const float t = (static_cast<float>(y) - y0) / (y1 - y0);
+                const float n = Soft(static_cast<float>(x), static_cast<float>(y), u * 0.3f, u * 0.2f, 1601);
+                Colour c = Lerp(Lerp(mood_.zenith, mood_.horizon, 0.4f), Scale(mood_.horizon, 0.8f), t);
+                return Scale(c, 0.85f + 0.25f * n);
+            });
+            const Colour steel = Hex(0x5A626A);
+            for (int f = 1; f < floors; ++f) {
+                const float y = y0 + (y1 - y0) * f / floors;
+                c_.Line(x0, y, x1, y, std::max(1.f, u * 0.008f), steel);
             }
+            const int bays = std::max(4, static_cast<int>(w / (u * 0.08f)));
+            for (int b = 1; b < bays; ++b) {
+                const float x = x0 + (x1 - x0) * b / bays;
+                c_.Line(x, y0, x, y1, std::max(1.f, u * 0.006f), steel);
+            }
+            const float jut = rng_.Chance(0.5f) ? 1.f : -1.f;
+            const Pt roof[4] = {{cx - w * 1.05f, base - h}, {cx + w * 1.05f, base - h},
+                                {cx + w * 1.05f + jut * u * 0.25f, base - h - u * 0.05f},
+                                {cx - w * 1.05f + jut * u * 0.25f, base - h - u * 0.05f}};
+            c_.FillPolygon(roof, 4, [&](int, int) { return Lit(Hex(0xE4E6E8)); });
             return;
         }
-        if (pick < 0.5f) {  // a great wheel
-            const float r = u * 0.55f, hy = base - r - u * 0.1f;
-            for (int i = 0; i < 16; ++i) {
-                const float a = 2 * kPi * i / 16;
-                c_.Line(cx, hy, cx + r * std::cos(a), hy + r * std::sin(a), 1.2f, Hex(0xD8DCE0));
-                c_.FillEllipse(cx + r * std::cos(a), hy + r * std::sin(a), u * 0.03f, u * 0.03f,
-                               Hex(0xE8F0F8));
-            }
-            for (int i = 0; i < 64; ++i) {
-                const float a0 = 2 * kPi * i / 64, a1 = 2 * kPi * (i + 1) / 64;
-                c_.Line(cx + r * std::cos(a0), hy + r * std::sin(a0), cx + r * std::cos(a1),
-                        hy + r * std::sin(a1), u * 0.02f, Hex(0xC8CCD0));
-            }
-            c_.Line(cx, hy, cx - u * 0.2f, base, u * 0.03f, Hex(0xB0B4B8));
-            c_.Line(cx, hy, cx + u * 0.2f, base, u * 0.03f, Hex(0xB0B4B8));
-            return;
-        }
-        // Curved glass.
-        const Colour glass = Lerp(mood_.zenith, Hex(0xC8E0F0), 0.5f);
+        // A curved shell of glass on a dark footing: ribs of light steel run over it, the
+        // glass mirrors the sky, paler low down, and catches the sun on its shoulder.
+        auto height = [&](float t) { return u * 0.62f * std::sin(t * kPi) * (0.7f + 0.3f * t); };
+        c_.FillRect(cx - u * 1.02f, base - u * 0.04f, cx + u * 1.02f, base + u * 0.01f,
+                    Hex(0x3A3A38));
         std::vector<Pt> shell;
         for (int i = 0; i <= 40; ++i) {
             const float t = static_cast<float>(i) / 40;
-            shell.push_back(
-                {cx - u + 2 * u * t, base - u * 0.65f * std::sin(t * kPi) * (0.7f + 0.3f * t)});
+            shell.push_back({cx - u + 2 * u * t, base - u * 0.04f - height(t)});
         }
+        shell.push_back({cx + u, base - u * 0.04f});
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
         c_.FillPolygon(shell.data(), static_cast<int>(shell.size()), [&](int x, int y) {
-            const float t = (static_cast<float>(y) - (base - u * 0.65f)) / (u * 0.65f);
-            Colour c = Lerp(Lit(glass), Shade(glass), t);
-            if ((x % std::max(2, static_cast<int>(u * 0.08f))) == 0 ||
-                (y % std::max(2, static_cast<int>(u * 0.06f))) == 0)
-                c = Scale(c, 0.8f);
-            return c;
+            const float t = (static_cast<float>(x) + 0.5f - (cx - u)) / (2 * u);
+            const float top = base - u * 0.04f - height(std::clamp(t, 0.f, 1.f));
+            const float up = std::clamp((base - static_cast<float>(y)) / std::max(1.f, base - top), 0.f, 1.f);
+            Colour c = Lerp(Scale(mood_.horizon, 0.8f), mood_.zenith, up);
+            const float side = (t - 0.5f) * 2.f * sun;
+            c = Lerp(c, Hex(0xFFFFFF), 0.3f * mood_.direct * SmoothStep(0.2f, 0.9f, side) * up);
+            return Scale(c, 0.92f + 0.08f * up);
         });
+        const Colour rib = Lerp(Hex(0xEEF0F2), mood_.horizon, 0.25f);
+        for (int k = 1; k < 16; ++k) {  // ribs over the shell
+            const float t = static_cast<float>(k) / 16;
+            const float x = cx - u + 2 * u * t;
+            c_.Line(x, base - u * 0.04f, x, base - u * 0.04f - height(t), std::max(1.f, u * 0.008f),
+                    rib, 0.8f);
+        }
+        for (int k = 1; k < 5; ++k) {  // and the bands across them
+            const float f = static_cast<float>(k) / 5;
+            for (int i = 0; i < 40; ++i) {
+                const float t0 = static_cast<float>(i) / 40, t1 = static_cast<float>(i + 1) / 40;
+                c_.Line(cx - u + 2 * u * t0, base - u * 0.04f - height(t0) * f,
+                        cx - u + 2 * u * t1, base - u * 0.04f - height(t1) * f,
+                        std::max(1.f, u * 0.006f), rib, 0.6f);
+            }
+        }
+    }
+
+    // A piece of a picture drawn turned: a box `len` long and `tall` high whose bottom edge
+    // runs from `at` along the angle `a` (radians, the picture's y down).
+    void TurnedBox(Pt at, float len, float tall, float a, Colour c) {
+        const float ca = std::cos(a), sa = std::sin(a);
+        const Pt p[4] = {{at.x, at.y},
+                         {at.x + ca * len, at.y + sa * len},
+                         {at.x + ca * len + sa * tall, at.y + sa * len - ca * tall},
+                         {at.x + sa * tall, at.y - ca * tall}};
+        c_.FillPolygon(p, 4, [&](int, int) { return c; });
+    }
+
+    // A mountain railway: the mountain fills one side of the picture, the line climbs its
+    // face from the foreground to a station under the summit, and a small engine pushes
+    // its one carriage up it.
+    void MountainRailway(float cx, float base, float u) {
+        const float dir = rng_.Chance(0.5f) ? 1.f : -1.f;  // the side the summit is on
+        const float summitX = cx + dir * u * 0.75f;
+        const float height = u * 1.1f, foot = base + u * 0.05f;
+        auto wrapped = [&](float x) {
+            float d = x - summitX;
+            if (req_.panorama) d = d - W_ * std::round(d / W_);
+            return d;
+        };
+        auto top = [&](float x) {
+            const float d = wrapped(x);
+            // A long slope on the line's side, a steeper fall beyond the summit.
+            const float reach = u * ((d * dir < 0.f) ? 2.3f : 1.3f);
+            const float t = std::fabs(d) / reach;
+            if (t >= 1.f) return H_ + 1.f;
+            const float rise = 1.f - std::pow(t, 1.25f);
+            const float rough = (Profile(x, H_ * 0.18f, 3, 1401) - 0.5f) * u * 0.12f;
+            return foot - height * rise + rough * std::sqrt(rise);
+        };
+        const float snowLine = mood_.season == Season::Winter ? 0.45f : 0.f;
+        c_.SetLayer(Canvas::kLand);
+        Terrain(top, H_, height, 0.08f,
+                [&](int x, int y, float) {
+                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                    const float high = (foot - fy) / height;  // 0 at the foot .. 1 summit
+                    const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, 1411);
+                    const float fine = Soft(fx, fy, H_ * 0.012f, H_ * 0.02f, 1413);
+                    const Colour grass = Lerp(Seasonal(Hex(0x68804A)), Seasonal(Hex(0x86845A)), patch);
+                    const Colour rock = Scale(Hex(0x7E7A74), 0.85f + 0.3f * fine);
+                    // Rock breaks through in crags and scree, more of it higher up.
+                    const float bare = SmoothStep(0.5f, 0.85f, high + 0.45f * (patch - 0.5f) +
+                                                                  0.25f * (fine - 0.5f));
+                    Colour c = Lerp(grass, rock, bare);
+                    if (snowLine > 0.f)
+                        c = Lerp(c, Hex(0xF2F4F6),
+                                 SmoothStep(1.f - snowLine, 1.1f - snowLine, high + 0.2f * (fine - 0.5f)));
+                    return Scale(c, Grain(x, y, 0.08f));
+                },
+                Relief{2.5f, 0.3f, 0.2f});
+        c_.SetLayer(Canvas::kPaint);
+        // The line, from the foreground to just under the summit, on the face.
+        const float summitY = top(summitX);
+        const Pt start{cx - dir * u * 1.05f, std::min(H_ - 2.f, base + (H_ - base) * 0.75f)};
+        const Pt end{summitX - dir * u * 0.12f, summitY + u * 0.1f};
+        const int steps = 60;
+        std::vector<Pt> line;
+        for (int i = 0; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / steps;
+            const float x = start.x + (end.x - start.x) * t;
+            // It winds a little as it climbs, and keeps below the mountain's outline.
+            float y = start.y + (end.y - start.y) * std::pow(t, 0.85f) +
+                      std::sin(t * kPi * 3.f) * u * 0.03f * (1.f - t);
+            y = std::max(y, top(x) + u * 0.04f);
+            line.push_back({x, y});
+        }
+        for (int i = 0; i < steps; ++i) {
+            const float t = static_cast<float>(i) / steps;
+            const float w = u * (0.055f - 0.045f * t);  // nearer is wider
+            c_.Line(line[i].x, line[i].y, line[i + 1].x, line[i + 1].y, w, Hex(0x8A8070));
+        }
+        for (int i = 0; i < steps; ++i) {  // the rails over the ballast
+            const float t = static_cast<float>(i) / steps;
+            const float w = u * (0.055f - 0.045f * t);
+            c_.Line(line[i].x, line[i].y - w * 0.15f, line[i + 1].x, line[i + 1].y - w * 0.15f,
+                    std::max(1.f, w * 0.3f), Hex(0x3A3430));
+        }
+        // The summit station and the cairn on the top.
+        const float stX = summitX - dir * u * 0.1f, stY = top(stX) + u * 0.11f;
+        Box(stX - u * 0.09f, stX + u * 0.09f, stY - u * 0.06f, stY, Hex(0x9C968C));
+        Cairn(summitX, summitY + u * 0.01f, u * 0.12f);
+        // The train, part of the way up: the engine below, pushing.
+        const int at = static_cast<int>(steps * 0.42f);
+        const Pt a = line[static_cast<std::size_t>(at)], b = line[static_cast<std::size_t>(at + 4)];
+        const float angle = std::atan2(b.y - a.y, b.x - a.x);
+        const float s = u * (0.3f - 0.2f * 0.42f);  // the train's length, by its distance
+        const float ca = std::cos(angle), sa = std::sin(angle);
+        const Colour engine = Hex(0x1F3A2C), coach = Hex(0xB0302A);
+        const Pt rear{a.x - ca * s * 0.05f, a.y - sa * s * 0.05f};
+        TurnedBox(rear, s * 0.42f, s * 0.2f, angle, engine);
+        // The engine's cab and chimney.
+        TurnedBox({rear.x + sa * s * 0.2f, rear.y - ca * s * 0.2f}, s * 0.14f, s * 0.1f, angle,
+                  Scale(engine, 1.3f));
+        const Pt chim{rear.x + ca * s * 0.36f + sa * s * 0.2f, rear.y + sa * s * 0.36f - ca * s * 0.2f};
+        c_.FillRect(chim.x - s * 0.02f, chim.y - s * 0.09f, chim.x + s * 0.02f, chim.y,
+                    Hex(0x1A1A1A));
+        for (int k = 0; k < 5; ++k)
+            c_.FillEllipse(chim.x - dir * s * 0.04f * k, chim.y - s * (0.12f + 0.08f * k),
+                           s * (0.04f + 0.02f * k), s * (0.035f + 0.015f * k), Hex(0xF2F2F2),
+                           0.65f - 0.08f * k);
+        const Pt front{rear.x + ca * s * 0.46f, rear.y + sa * s * 0.46f};
+        TurnedBox(front, s * 0.54f, s * 0.24f, angle, coach);
+        for (int k = 0; k < 5; ++k) {  // the coach's windows
+            const float f = 0.06f + 0.09f * k;
+            TurnedBox({front.x + ca * s * f + sa * s * 0.12f, front.y + sa * s * f - ca * s * 0.12f},
+                      s * 0.06f, s * 0.07f, angle, Hex(0xF0E6C8));
+        }
+    }
+
+    // Steam launches on a lake: long, low hulls of varnished wood or white paint, a
+    // canopy over the seats, a slim funnel; a rowing boat or two about them.
+    void Launches(float cx, float base, float u) {
+        struct Boat {
+            float x, y, s;
+            bool launch;
+        };
+        const float shore = setting_ == Setting::Water ? std::min(ShoreLine(cx), shoreAt_) : H_;
+        std::vector<Boat> boats;
+        boats.push_back({cx, base, u * 0.55f, true});
+        boats.push_back({cx - u * 0.9f, horizon_ + (base - horizon_) * 0.55f, u * 0.35f, true});
+        boats.push_back({cx + u * 0.85f, horizon_ + (base - horizon_) * 0.7f, u * 0.2f, false});
+        boats.push_back({cx + u * 0.35f, base + (shore - base) * 0.45f, u * 0.26f, false});
+        std::sort(boats.begin(), boats.end(), [](const Boat& a, const Boat& b) { return a.y < b.y; });
+        for (const Boat& b : boats) {
+            const float s = b.s;
+            const int bx0 = static_cast<int>(b.x - s * 1.1f), bx1 = static_cast<int>(b.x + s * 1.1f);
+            const int by0 = std::max(0, static_cast<int>(b.y - s * 0.9f));
+            if (b.y >= shore - 2.f || !OnWater(b.x, b.y + 2.f)) continue;  // only on the water
+            const auto before = Snapshot(bx0, bx1, by0, static_cast<int>(b.y));
+            const float dir = rng_.Chance(0.5f) ? 1.f : -1.f;  // where the bow points
+            const Colour hull = b.launch && rng_.Chance(0.5f) ? Hex(0x7A4A2A) : Hex(0xF0EEE6);
+            const float deck = b.y - s * (b.launch ? 0.1f : 0.08f);
+            const Pt p[5] = {{b.x - dir * s, deck + s * 0.01f},
+                             {b.x + dir * s * 0.8f, deck},
+                             {b.x + dir * s * 1.05f, deck - s * 0.05f},
+                             {b.x + dir * s * 0.75f, b.y},
+                             {b.x - dir * s * 0.9f, b.y}};
+            c_.FillPolygon(p, 5, [&](int, int y) {
+                const float t = (static_cast<float>(y) - deck) / (b.y - deck);
+                return Scale(Lit(hull), 1.1f - 0.3f * std::clamp(t, 0.f, 1.f));
+            });
+            c_.Line(b.x - dir * s, deck + s * 0.01f, b.x + dir * s * 0.8f, deck, std::max(1.f, s * 0.02f),
+                    Hex(0xC8A860));
+            if (b.launch) {
+                // The canopy on its posts over the after part, the funnel ahead of it.
+                const float c0 = b.x - dir * s * 0.85f, c1 = b.x + dir * s * 0.15f;
+                const float roof = deck - s * 0.3f;
+                for (float px : {c0, (c0 + c1) / 2, c1})
+                    c_.Line(px, deck, px, roof, std::max(1.f, s * 0.015f), Hex(0x5A4630));
+                const Colour awning = rng_.Chance(0.5f) ? Hex(0xF4F0E4) : Hex(0x2E5A46);
+                c_.FillRect(std::min(c0, c1) - s * 0.04f, roof - s * 0.05f,
+                            std::max(c0, c1) + s * 0.04f, roof, Lit(awning));
+                for (int k = 0; k < 4; ++k)  // people under it
+                    c_.FillEllipse(c0 + (c1 - c0) * (0.15f + 0.23f * k), deck - s * 0.09f,
+                                   s * 0.035f, s * 0.06f,
+                                   Hex(k % 2 ? 0x3A3A48 : 0xD8D0C0));
+                const float fx = b.x + dir * s * 0.35f;
+                c_.FillRect(fx - s * 0.035f, deck - s * 0.42f, fx + s * 0.035f, deck,
+                            Lit(Hex(0xB8862E)));
+                c_.FillRect(fx - s * 0.04f, deck - s * 0.46f, fx + s * 0.04f, deck - s * 0.4f,
+                            Hex(0x1E1E1E));
+                for (int k = 0; k < 4; ++k)
+                    c_.FillEllipse(fx - dir * s * 0.08f * k, deck - s * (0.52f + 0.06f * k),
+                                   s * (0.04f + 0.02f * k), s * (0.03f + 0.012f * k),
+                                   Hex(0xF4F4F4), 0.55f - 0.1f * k);
+            } else {
+                // A rower with the oars out.
+                c_.FillEllipse(b.x, deck - s * 0.12f, s * 0.07f, s * 0.12f, Hex(0x4A5A70));
+                c_.Line(b.x - s * 0.7f, b.y + s * 0.04f, b.x + s * 0.7f, deck - s * 0.08f,
+                        std::max(1.f, s * 0.025f), Hex(0x6A5030));
+            }
+            for (int i = -3; i <= 3; ++i)
+                afloat_.push_back({static_cast<int>(b.x + dir * s * 0.2f * i), static_cast<int>(b.y) + 2});
+            ReflectDrawn(before, bx0, bx1, by0, b.y);
+        }
+    }
+
+    // A column raised to someone: steps, a pedestal, a slender fluted shaft lit round its
+    // curve, a capital, and the figure on the top.
+    void Column(float cx, float base, float u) {
+        Stand(cx, base);
+        const Colour stone = Lerp(style_.stone, Hex(0xE4DED0), 0.55f);
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        // Round things take the light across their width.
+        auto rounded = [&](float mid, float half, Colour c) {
+            return [=, this](int x, int y) {
+                const float n = std::clamp((static_cast<float>(x) + 0.5f - mid) / half, -1.f, 1.f);
+                const float lambert = 0.5f + 0.5f * n * sun;
+                const float lit = 0.62f + 0.45f * mood_.direct * lambert + 0.12f * (1.f - mood_.direct);
+                return Scale(c, mood_.light * lit * Grain(x, y, 0.05f));
+            };
+        };
+        GroundShadow(cx, base, u * 0.6f);
+        // Steps and the pedestal.
+        for (int k = 0; k < 3; ++k) {
+            const float w = u * (0.34f - 0.05f * k), y1 = base - u * 0.03f * k;
+            Box(cx - w, cx + w, y1 - u * 0.03f, y1, Scale(stone, 0.92f));
+        }
+        const float pedTop = base - u * 0.09f - u * 0.24f;
+        Box(cx - u * 0.15f, cx + u * 0.15f, pedTop, base - u * 0.09f, stone);
+        c_.FillRect(cx - u * 0.1f, pedTop + u * 0.06f, cx + u * 0.1f, base - u * 0.13f,
+                    Hex(0x4E5A50), 0.85f);  // a bronze panel
+        c_.FillRect(cx - u * 0.17f, pedTop - u * 0.025f, cx + u * 0.17f, pedTop, Lit(stone));
+        // The base mouldings and the shaft, a little narrower towards the top.
+        const float shaftBase = pedTop - u * 0.05f, shaftTop = base - u * 0.98f;
+        const float r0 = u * 0.055f, r1 = u * 0.045f;
+        const Pt torus[4] = {{cx - u * 0.085f, pedTop}, {cx + u * 0.085f, pedTop},
+                             {cx + u * 0.07f, shaftBase}, {cx - u * 0.07f, shaftBase}};
+        c_.FillPolygon(torus, 4, rounded(cx, u * 0.085f, stone));
+        const Pt shaft[4] = {{cx - r0, shaftBase}, {cx + r0, shaftBase}, {cx + r1, shaftTop},
+                             {cx - r1, shaftTop}};
+        const auto shaftLight = rounded(cx, r0, stone);
+        c_.FillPolygon(shaft, 4, [&](int x, int y) {
+            Colour c = shaftLight(x, y);
+            // Flutes: shallow grooves that catch the shade.
+            const float half = r0 + (r1 - r0) * (shaftBase - static_cast<float>(y)) / (shaftBase - shaftTop);
+            const float n = (static_cast<float>(x) + 0.5f - cx) / half;
+            const float groove = std::cos(std::asin(std::clamp(n, -0.99f, 0.99f)) * 8.f);
+            return Scale(c, 1.f - 0.06f * std::max(0.f, groove));
+        });
+        // The capital flares out under a square slab, and a drum carries the figure.
+        const Pt capital[4] = {{cx - r1, shaftTop}, {cx + r1, shaftTop},
+                               {cx + u * 0.09f, shaftTop - u * 0.08f},
+                               {cx - u * 0.09f, shaftTop - u * 0.08f}};
+        const Colour bronze = Hex(0x6A6450);
+        c_.FillPolygon(capital, 4, rounded(cx, u * 0.09f, Lerp(bronze, stone, 0.3f)));
+        const float slab = shaftTop - u * 0.08f;
+        Box(cx - u * 0.1f, cx + u * 0.1f, slab - u * 0.03f, slab, stone);
+        const float drum = slab - u * 0.03f;
+        const Pt d[4] = {{cx - u * 0.05f, drum}, {cx + u * 0.05f, drum},
+                         {cx + u * 0.045f, drum - u * 0.05f}, {cx - u * 0.045f, drum - u * 0.05f}};
+        c_.FillPolygon(d, 4, rounded(cx, u * 0.05f, stone));
+        Figure(cx, drum - u * 0.05f, u * 0.2f, Scale(Hex(0x4A4C48), mood_.light));
+    }
+
+    // Glazed domes side by side: a frame of light hexagons over glass that mirrors the
+    // sky, darker towards its foot where the planting shows through, on a dark footing.
+    void Biomes(float cx, float base, float u) {
+        Stand(cx, base);
+        struct Dome {
+            float x, r, squash;
+        };
+        const Dome domes[3] = {{cx - u * 0.85f, u * 0.42f, 0.8f},
+                               {cx + u * 0.8f, u * 0.38f, 0.85f},
+                               {cx, u * 0.6f, 0.78f}};
+        const float sun = lightFromLeft_ ? -1.f : 1.f;
+        const float sunUp = std::sin(std::max(mood_.sunElevation, 8.f) * kPi / 180.f);
+        for (const Dome& d : domes) {
+            const float ry = d.r * d.squash;
+            // The footing and the shade the dome throws on it.
+            c_.FillEllipse(d.x, base, d.r * 1.05f, d.r * 0.1f, Hex(0x3E3A34), 0.8f);
+            std::vector<Pt> outline;
+            for (int i = 0; i <= 48; ++i) {
+                const float a = kPi * static_cast<float>(i) / 48;
+                outline.push_back({d.x + d.r * std::cos(a), base - ry * std::sin(a)});
+            }
+            c_.FillPolygon(outline.data(), static_cast<int>(outline.size()), [&](int x, int y) {
+                const float nx = (static_cast<float>(x) + 0.5f - d.x) / d.r;
+                const float ny = (base - static_cast<float>(y)) / ry;
+                const float nz = std::sqrt(std::max(0.f, 1.f - nx * nx - ny * ny));
+                // The glass mirrors the sky: the zenith near its top, the horizon lower down,
+                // the sun's side brighter; near the foot the planting shows through.
+                Colour c = Lerp(mood_.horizon, mood_.zenith, std::clamp(ny * 1.1f, 0.f, 1.f));
+                c = Lerp(c, Hex(0xFFFFFF), 0.25f * mood_.direct *
+                                                std::pow(std::max(0.f, nx * sun * 0.7f + ny * sunUp * 0.7f), 3.f));
+                const float inside = SmoothStep(0.45f, 0.f, ny) * (0.5f + 0.5f * nz);
+                const float leaf = Soft(static_cast<float>(x), static_cast<float>(y), u * 0.06f, u * 0.04f, 1503);
+                c = Lerp(c, Lerp(Hex(0x2E4A2A), Hex(0x5A7A3A), leaf), inside * 0.75f);
+                return Scale(c, (0.8f + 0.2f * nz) * Grain(x, y, 0.03f));
+            });
+            // The frame: hexagons laid on the sphere and seen from the front.
+            const Colour frame = Lerp(Hex(0xF2F4F4), mood_.horizon, 0.2f);
+            const float cell = 0.17f;  // radians across a hexagon
+            auto project = [&](float lon, float lat, Pt& p) {
+                const float x = std::cos(lat) * std::sin(lon), y = std::sin(lat);
+                if (std::cos(lat) * std::cos(lon) < 0.f) return false;  // the far side
+                p = {d.x + d.r * x, base - ry * y};
+                return true;
+            };
+            for (int row = 0; row * cell * 0.87f < kPi / 2; ++row) {
+                const float lat = static_cast<float>(row) * cell * 0.87f;
+                for (int col = -12; col <= 12; ++col) {
+                    const float lon = (static_cast<float>(col) + (row % 2 ? 0.5f : 0.f)) * cell * 1.5f /
+                                      std::max(0.25f, std::cos(lat));
+                    if (std::fabs(lon) > kPi / 2) continue;
+                    Pt prev{}, first{};
+                    bool havePrev = false;
+                    for (int k = 0; k <= 6; ++k) {
+                        const float a = kPi / 3.f * static_cast<float>(k % 6);
+                        Pt p;
+                        const float plat = lat + std::sin(a) * cell * 0.5f;
+                        const float plon = lon + std::cos(a) * cell * 0.5f / std::max(0.25f, std::cos(plat));
+                        if (plat < 0.f || plat > kPi / 2 || !project(plon, plat, p)) {
+                            havePrev = false;
+                            continue;
+                        }
+                        if (havePrev) c_.Line(prev.x, prev.y, p.x, p.y, std::max(1.f, d.r * 0.012f), frame, 0.75f);
+                        if (k == 0) first = p;
+                        prev = p;
+                        havePrev = true;
+                    }
+                    (void)first;
+                }
+            }
+            // The dome's outline catches the light.
+            for (int i = 0; i < 48; ++i)
+                c_.Line(outline[i].x, outline[i].y, outline[i + 1].x, outline[i + 1].y,
+                        std::max(1.f, d.r * 0.015f), frame, 0.8f);
+        }
+    }
+
+    void Deer(float x, float base, float h) {
+        const Colour c = Lit(Hex(0x8A6A48));
+        c_.FillEllipse(x, base - h * 0.55f, h * 0.3f, h * 0.13f, c);
+        for (float s : {-0.22f, -0.12f, 0.14f, 0.24f})
+            c_.Line(x + s * h, base - h * 0.5f, x + s * h, base, h * 0.035f, Scale(c, 0.85f));
+        c_.Line(x + h * 0.24f, base - h * 0.6f, x + h * 0.34f, base - h * 0.86f, h * 0.08f, c);
+        c_.FillEllipse(x + h * 0.39f, base - h * 0.88f, h * 0.08f, h * 0.045f, c);
+        const Colour antler = Hex(0xD8CCB0);
+        for (float s : {-1.f, 1.f}) {
+            const float ax = x + h * 0.34f + s * h * 0.02f;
+            c_.Line(ax, base - h * 0.92f, ax + s * h * 0.1f, base - h * 1.15f, h * 0.018f, antler);
+            c_.Line(ax + s * h * 0.05f, base - h * 1.03f, ax + s * h * 0.14f, base - h * 1.05f,
+                    h * 0.015f, antler);
+        }
+    }
+
+    void Bear(float x, float base, float h) {
+        const Colour c = Lit(Hex(0xEDE8DA));
+        c_.FillEllipse(x, base - h * 0.45f, h * 0.5f, h * 0.3f, c);
+        for (float s : {-0.32f, -0.12f, 0.16f, 0.34f})
+            c_.FillRect(x + s * h - h * 0.07f, base - h * 0.3f, x + s * h + h * 0.07f, base, c);
+        c_.FillEllipse(x + h * 0.55f, base - h * 0.5f, h * 0.18f, h * 0.14f, c);
+        c_.FillEllipse(x + h * 0.7f, base - h * 0.48f, h * 0.04f, h * 0.035f, Hex(0x202020));
+        c_.FillEllipse(x + h * 0.48f, base - h * 0.63f, h * 0.04f, h * 0.04f, c);
     }
 
     void Giraffe(float x, float base, float h) {

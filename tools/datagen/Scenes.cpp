@@ -11,7 +11,8 @@ constexpr std::array<std::string_view, kSceneCount> kNames = {
     "cliffs", "forest",     "garden",  "harbour", "hills",     "hospital", "industry", "island",
     "lake",   "lighthouse", "market",  "modern",  "monument",  "moor",     "mountain", "museum",
     "palace", "park",       "pier",    "railway", "river",     "ruin",     "ship",     "stadium",
-    "stones", "street",     "theatre", "tower",   "viaduct",   "village",  "zoo",
+    "stones", "street",     "theatre", "tower",   "viaduct",   "village",  "zoo",      "boats",
+    "column", "ferry",      "glasshouse", "wheel",
 };
 
 }  // namespace
@@ -59,7 +60,8 @@ std::optional<Weather> WeatherFromName(std::string_view name) {
 }
 
 std::optional<Standing> StandingFromName(std::string_view name) {
-    static constexpr std::array<std::string_view, 4> kGrounds = {"", "level", "hill", "crag"};
+    static constexpr std::array<std::string_view, 6> kGrounds = {"",     "level",    "hill",
+                                                                  "crag", "mountain", "town"};
     return Lookup<Standing>(kGrounds, name);
 }
 

@@ -47,9 +47,15 @@ enum class Scene {
     Viaduct,
     Village,
     Zoo,
+    // Later kinds follow, so that the kinds before them keep their numbers.
+    Boats,
+    Column,
+    Ferry,
+    Glasshouse,
+    Wheel,
 };
 
-inline constexpr int kSceneCount = static_cast<int>(Scene::Zoo) + 1;
+inline constexpr int kSceneCount = static_cast<int>(Scene::Wheel) + 1;
 
 std::string_view SceneName(Scene scene);
 std::optional<Scene> SceneFromName(std::string_view name);
@@ -59,8 +65,10 @@ std::optional<Scene> SceneFromName(std::string_view name);
 enum class DayTime { Unset, Morning, Midday, Afternoon, Evening, Sunset };
 enum class Season { Unset, Spring, Summer, Autumn, Winter };
 enum class Weather { Unset, Clear, Hazy, Overcast };
-// What a landmark stands on. Unset: level ground.
-enum class Standing { Unset, Level, Hill, Crag };
+// What a landmark stands on. Unset: level ground. Mountain: high open ground with
+// mountains behind (a mountain railway climbs the slope); Town: a paved square among
+// buildings.
+enum class Standing { Unset, Level, Hill, Crag, Mountain, Town };
 
 std::optional<DayTime> DayTimeFromName(std::string_view name);
 std::optional<Season> SeasonFromName(std::string_view name);

@@ -233,8 +233,8 @@ bool GetLight(const json& o, const std::string& file, int number, SourceView& vi
                            view.season, file, number, error) &&
            GetWord<Weather>(o, "weather", WeatherFromName, "clear, hazy, overcast", view.weather,
                             file, number, error) &&
-           GetWord<Standing>(o, "ground", StandingFromName, "level, hill, crag", view.ground, file,
-                             number, error);
+           GetWord<Standing>(o, "ground", StandingFromName, "level, hill, crag, mountain, town",
+                             view.ground, file, number, error);
 }
 
 bool ParseView(const json& o, const std::string& file, int number, SourceView& view,
