@@ -274,6 +274,17 @@ const QualityLadder& PanoEngine::Ladder() const {
     return ladders_[bytes - 2];
 }
 
+// Small frames are drawn here: the pool's threads start with the first frame worth them.
+template <class Renderer, class Job>
+void PanoEngine::Draw(Renderer render, const Job& job) {
+    if (static_cast<std::int64_t>(job.width) * job.height < RenderPool::kMinPixels) {
+        render(job);
+        return;
+    }
+    if (!pool_) pool_ = std::make_unique<RenderPool>(renderThreads_);
+    pool_->Render(render, job);
+}
+
 bool PanoEngine::RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width,
                                    int height, int s) {
     SyncSphereView();
@@ -281,12 +292,7 @@ bool PanoEngine::RunSphereRenderer(int bytes, int filter, std::uint8_t* const* r
     if (!PrepareSphereJob(*sphere_, s, width, height, rows, &job)) return false;
     const SphereRenderer render = FindSphereRenderer(bytes, static_cast<SpanFilter>(filter), isa);
     if (render == nullptr) return false;
-    if (static_cast<std::int64_t>(width) * height < RenderPool::kMinPixels) {
-        render(job);
-    } else {
-        if (!pool_) pool_ = std::make_unique<RenderPool>(renderThreads_);
-        pool_->Render(render, job);
-    }
+    Draw(render, job);
     return true;
 }
 
@@ -317,12 +323,7 @@ bool PanoEngine::RunRenderer(int bytes, int filter, std::uint8_t* const* rows, i
     job.srcRows = src;
     job.srcHeight = panoHeight;
     job.srcPitch = PanoBuffer::kPitch;
-    if (static_cast<std::int64_t>(width) * height < RenderPool::kMinPixels) {
-        render(job);
-    } else {
-        if (!pool_) pool_ = std::make_unique<RenderPool>(renderThreads_);
-        pool_->Render(render, job);
-    }
+    Draw(render, job);
     return true;
 }
 

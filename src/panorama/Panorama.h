@@ -298,6 +298,8 @@ class PanoEngine {
     bool DecodeSphere(PanoRowSource& source, SpherePicture& picture);
     void StartSphereDetail();
     void FinishSphereDetail(bool ok);
+    template <class Renderer, class Job>
+    void Draw(Renderer render, const Job& job);
     bool RunSphereRenderer(int bytes, int filter, std::uint8_t* const* rows, int width, int height,
                            int size);
     void InvalidateViews(bool radius);
