@@ -122,20 +122,16 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
             row + (hw - 1 - j) * Bytes,
             BilinearValue<Bytes>(top[c1], top[c1 + 1], bottom[c1], bottom[c1 + 1], pl & 15, fy));
     };
-    // Tiles of kTileRows rows by kTileEntries entries: a tilted view's rows cross the
-    // picture's rows, and a tile keeps the part of the picture it reads in the cache.
-    // 32 x 128 measured best on a 1080p view of an 8K sphere at the horizon: narrower
-    // tiles break the table's and the surface's streams into pieces too short for the
-    // processor's prefetch, wider ones let the picture's rows fall out of the cache.
-    constexpr int kTileRows = 32;
-    constexpr int kTileEntries = 128;
-    for (int i0 = 0; i0 < job.height; i0 += kTileRows) {
-        const int i1 = std::min(job.height, i0 + kTileRows);
-        for (int j0 = 0; j0 < groups; j0 += kTileEntries) {
-            const int j1 = std::min(groups, j0 + kTileEntries);
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; j += 8)
+    for (int i0 = 0; i0 < job.height; i0 += kSphereTileRows) {
+        const int i1 = std::min(job.height, i0 + kSphereTileRows);
+        for (int j0 = 0; j0 < groups; j0 += kSphereTileEntries) {
+            const int j1 = std::min(groups, j0 + kSphereTileEntries);
+            for (int i = i0; i < i1; ++i) {
+                for (int j = j0; j < j1; j += 8) {
+                    SpherePrefetchAhead(job, i, j, i0, i1, j0, groups);
                     group(i, j);
+                }
+            }
         }
         for (int i = i0; i < i1; ++i) {
             for (int j = groups; j < hw; ++j)

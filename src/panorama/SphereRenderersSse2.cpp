@@ -51,17 +51,17 @@ void RenderSphereBilinearSse2(const SphereJob& job) {
                    BilinearSse2(top + (pl >> 4), bottom + (pl >> 4),
                                 weights[static_cast<std::size_t>(pl & 15) * 16 + fy]));
     };
-    // In tiles, as the AVX2 form draws: a tile keeps the part of the picture it reads in
-    // the cache while a tilted view's rows cross the picture's.
-    constexpr int kTileRows = 32;
-    constexpr int kTileEntries = 128;
-    for (int i0 = 0; i0 < job.height; i0 += kTileRows) {
-        const int i1 = std::min(job.height, i0 + kTileRows);
-        for (int j0 = 0; j0 < hw; j0 += kTileEntries) {
-            const int j1 = std::min(hw, j0 + kTileEntries);
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; ++j)
+    // In tiles, as the AVX2 form draws, with the same prefetch for each eight entries.
+    for (int i0 = 0; i0 < job.height; i0 += kSphereTileRows) {
+        const int i1 = std::min(job.height, i0 + kSphereTileRows);
+        for (int j0 = 0; j0 < hw; j0 += kSphereTileEntries) {
+            const int j1 = std::min(hw, j0 + kSphereTileEntries);
+            for (int i = i0; i < i1; ++i) {
+                for (int j = j0; j < j1; ++j) {
+                    if ((j & 7) == 0) SpherePrefetchAhead(job, i, j, i0, i1, j0, hw);
                     entry(i, j);
+                }
+            }
         }
         for (int i = i0; i < i1; ++i)
             FillOddMiddle<Bytes>(job.dstRows[i], w);
