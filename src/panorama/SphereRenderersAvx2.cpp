@@ -122,6 +122,7 @@ void RenderSphereBilinearAvx2(const SphereJob& job) {
             row + (hw - 1 - j) * Bytes,
             BilinearValue<Bytes>(top[c1], top[c1 + 1], bottom[c1], bottom[c1 + 1], pl & 15, fy));
     };
+    // In tiles, each group asking ahead for the picture lines of a later one.
     for (int i0 = 0; i0 < job.height; i0 += kSphereTileRows) {
         const int i1 = std::min(job.height, i0 + kSphereTileRows);
         for (int j0 = 0; j0 < groups; j0 += kSphereTileEntries) {
