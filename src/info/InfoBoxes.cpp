@@ -86,6 +86,16 @@ void CentreOnStage(QWidget* box) {
     box->move(screen.center() - box->rect().center());
 }
 
+MsgResult RunInfoBox(QDialog* box) {
+    if (box->isVisible()) {
+        box->raise();
+        return MsgResult::Cancel;
+    }
+    CentreOnStage(box);
+    ClearStaleMinimised(box);
+    return box->exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
+}
+
 void PaintDarkBlue(QWidget* widget) {
     QPalette pal = widget->palette();
     pal.setColor(QPalette::Window, kDarkBlue);

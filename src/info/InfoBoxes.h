@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include <QDialog>
 #include <QLabel>
 #include <QString>
 
+#include "MessageBoxes.h"
 #include "Web.h"
 
 namespace tourview {
@@ -63,6 +65,12 @@ void ClearStaleMinimised(QWidget* box);
 
 // Centres the box on the screen, which is the stage the box stands over.
 void CentreOnStage(QWidget* box);
+
+// Runs an information box modally, centred on the stage. Asked again while it is up (a
+// second menu pick queued behind the first), the box already open is the answer: it comes
+// to the front and the second request ends with Cancel, rather than the box running inside
+// itself.
+MsgResult RunInfoBox(QDialog* box);
 
 // The boxes' colours: white on the program's dark blue.
 void PaintDarkBlue(QWidget* widget);

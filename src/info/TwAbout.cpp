@@ -117,15 +117,7 @@ TTwAboutBox::TTwAboutBox(QWidget* stage) : Form<QDialog>(stage) {
 }
 
 MsgResult TTwAboutBox::ShowModal() {
-    // Asked again while it is up (a second menu pick queued behind the first): the box
-    // already open is the answer.
-    if (isVisible()) {
-        BringToFront();
-        return MsgResult::Cancel;
-    }
-    CentreOnStage(this);
-    ClearStaleMinimised(this);
-    return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
+    return RunInfoBox(this);
 }
 
 void TTwAboutBox::EndModalOk() {

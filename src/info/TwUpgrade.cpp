@@ -100,9 +100,7 @@ TUpgradeBox::TUpgradeBox(QWidget* stage) : Form<QDialog>(stage) {
 }
 
 MsgResult TUpgradeBox::ShowModal() {
-    CentreOnStage(this);
-    ClearStaleMinimised(this);
-    return exec() == QDialog::Accepted ? MsgResult::Ok : MsgResult::Cancel;
+    return RunInfoBox(this);
 }
 
 void TUpgradeBox::EndModalOk() {

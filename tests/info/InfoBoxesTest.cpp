@@ -147,29 +147,36 @@ TEST_F(InfoBoxes, AboutBoxDescribesTheMachineAndThePanoramaQualityOfBothViewerSi
 
 // A second About picked while the box is up (a menu pick queued behind the first) leaves
 // the open box as it is, rather than running it again inside itself.
-TEST_F(InfoBoxes, AboutAskedAgainWhileOpenKeepsTheOneBox) {
+TEST_F(InfoBoxes, ABoxAskedAgainWhileOpenStaysTheOneBox) {
     ASSERT_NO_FATAL_FAILURE(StartShell());
     // Qt's own complaint about a dialog run inside itself.
     static std::vector<std::string> warnings;
-    warnings.clear();
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
             if (text.contains("Recursive")) warnings.push_back(text.toStdString());
         });
     TTwAboutBox about(nullptr);
-    MsgResult again = MsgResult::Ok;
-    bool openAfter = false;
-    const MsgResult first = RunModal(about, about, [&] {
-        again = about.ShowModal();
-        openAfter = about.isVisible();
-        about.accept();
-    });
+    TUpgradeBox upgrade(nullptr);
+    const std::pair<const char*, Form<QDialog>*> boxes[] = {{"about", &about},
+                                                            {"upgrade", &upgrade}};
+    for (const auto& [what, box] : boxes) {
+        SCOPED_TRACE(what);
+        warnings.clear();
+        QDialog* dialog = box;
+        MsgResult again = MsgResult::Ok;
+        bool openAfter = false;
+        const MsgResult first = RunModal(*box, *dialog, [&] {
+            again = box->ShowModal();
+            openAfter = dialog->isVisible();
+            dialog->accept();
+        });
+        EXPECT_EQ(again, MsgResult::Cancel);
+        EXPECT_TRUE(openAfter);
+        EXPECT_EQ(first, MsgResult::Ok);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+    }
     qInstallMessageHandler(previous);
-    EXPECT_EQ(again, MsgResult::Cancel);
-    EXPECT_TRUE(openAfter);
-    EXPECT_EQ(first, MsgResult::Ok);
-    EXPECT_FALSE(about.isVisible());
-    EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 TEST_F(InfoBoxes, ALinkMinimisesOpensTheAddressWithItsPageAndTheRestoreClosesTheBox) {
