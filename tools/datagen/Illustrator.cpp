@@ -436,6 +436,7 @@ class Painter {
                     gully_[static_cast<std::size_t>(gy * gullyW_ + gx)] = (row[gx + 2] - row[gx]) * 4.f;
                 }
         }
+        if (req_.panorama) x = (x % c_.Width() + c_.Width()) % c_.Width();
         const float fx = static_cast<float>(x) / kCell, fy = static_cast<float>(y) / kCell;
         const int gx = std::clamp(static_cast<int>(fx), 0, gullyW_ - 2);
         const int gy = std::clamp(static_cast<int>(fy), 0, gullyH_ - 2);
@@ -513,21 +514,39 @@ class Painter {
             }
             shadow.swap(soft);
         }
+        // The ridge's broad run: the lines that fall from it lean outwards down each flank,
+        // to the right where the ridge falls to the right, as spurs off a summit do.
+        std::vector<float> lean(static_cast<std::size_t>(w));
+        const int run = std::max(4, static_cast<int>(amp * 0.5f));
+        for (int x = 0; x < w; ++x)
+            lean[static_cast<std::size_t>(x)] =
+                std::clamp((at(x + run) - at(x - run)) / static_cast<float>(2 * run), -1.2f, 1.2f);
         const float direct = mood_.direct;
         Columns(top, bottom, [&](int x, int y) {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
-            const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
+            const float depth = std::max(0.f, static_cast<float>(y) - ridge[i]);
+            const float below = depth / amp;
+            // Where on the crest the fall line through this pixel starts: spurs and gullies
+            // follow it, so they slant down the flanks and bend, never run plumb.
+            const float bend = (Soft(static_cast<float>(x), static_cast<float>(y), amp * 0.35f,
+                                     amp * 0.25f, 4400) - 0.5f) * std::min(depth, amp * 0.5f) * 0.5f;
+            const int from = static_cast<int>(std::lround(
+                static_cast<float>(x) - lean[i] * std::min(depth, amp * 0.6f) * 0.6f - bend));
             // The ridge's own slope carries down its flank and gives way to the fine relief.
             // Further down the flank the slope follows the ridge's broader shape, not each
             // notch of its crest.
             const int reach = 6 + static_cast<int>(below * amp * 0.6f);
-            float side = (at(x + reach) - at(x - reach)) * (6.f / static_cast<float>(reach)) *
+            float side = (at(from + reach) - at(from - reach)) * (6.f / static_cast<float>(reach)) *
                              relief.flank * std::exp(-relief.carry * below) +
                          DetailSlope(x, y);
-            // Gullies are cut deepest below the ridge and fade out on the lower slopes.
-            if (relief.gullies > 0.f)
-                side += relief.gullies * GullySlope(x, y) * SmoothStep(0.f, 0.1f, below) *
-                        (1.f - SmoothStep(0.25f, 0.9f, below));
+            // Gullies are cut deepest below the ridge and fade out on the lower slopes, each
+            // after its own length, so that they taper rather than end on one line.
+            if (relief.gullies > 0.f) {
+                const float length = 0.3f + 0.6f * Soft(static_cast<float>(from), 0.f, amp * 0.12f,
+                                                         amp, 4410);
+                side += relief.gullies * GullySlope(from, y) * SmoothStep(0.f, 0.1f, below) *
+                        (1.f - SmoothStep(length * 0.3f, length, below));
+            }
             // Normal in (right, up, towards the viewer): the ridge's top faces up, its
             // body faces the viewer.
             const float up = 0.9f - 0.4f * std::min(1.f, below);
@@ -541,7 +560,9 @@ class Painter {
                 SoftPositive(nr * ce * sinB[i] + nu * se - nv * ce * cosB[i], 0.2f);
             // A shadow thrown over a ridge lies on the slope behind it and is gone further
             // down, rather than running down the land in upright stripes.
-            const float shade = shadow[i] * (1.f - SmoothStep(0.f, 1.2f, below));
+            const std::size_t fi = static_cast<std::size_t>(
+                req_.panorama ? (from % w + w) % w : std::clamp(from, 0, w - 1));
+            const float shade = shadow[fi] * (1.f - SmoothStep(0.f, 0.6f, below));
             // Under a grey sky the light comes from all of it: faces turned up take more.
             const float sky = (1.f - direct) * (0.1f * nu - 0.04f);
             const float lit = (0.62f + 0.3f * (1.f - direct)) + sky +
@@ -708,8 +729,9 @@ class Painter {
                             [&](int x, int y, float below) {
                                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
                                 const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
-                                // Streaks running down the face: rock ribs and scree.
-                                const float streak = Soft(fx, fy, H_ * 0.015f, H_ * 0.035f, salt + 9);
+                                // Weathering of the rock in blotches: ribs and gullies come
+                                // from the shading, which follows the fall of the slope.
+                                const float streak = Soft(fx, fy, H_ * 0.022f, H_ * 0.018f, salt + 9);
                                 const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
                                 // Grass and heather climb the lower slopes; the ribs are rock's
                                 // own, and ribbed grass would read as rows of trees.
@@ -719,13 +741,16 @@ class Painter {
                                 const Colour grass = Lerp(Seasonal(Hex(0x7A7E50)),
                                                           Seasonal(Hex(0x8E8A58)), patch);
                                 col = Lerp(col, grass, green * 0.65f);
+                                // The snow's edge from a rounder texture: drifts and bare
+                                // patches, not drips.
+                                const float drift = Soft(fx, fy, H_ * 0.03f, H_ * 0.022f, salt + 13);
                                 const float snow = SmoothStep(1.f - snowLine, 1.08f - snowLine,
-                                                              high + 0.3f * (streak - 0.5f) +
+                                                              high + 0.22f * (drift - 0.5f) +
                                                                   0.1f * (patch - 0.5f));
                                 (void)below;
                                 return Lerp(col, Hex(0xF4F6F8), snow * (k == 0 ? 1.f : 0.8f));
                             },
-                            Relief{2.5f, 0.35f, k == 0 ? 0.3f : 0.15f});
+                            Relief{7.f, 0.35f, k == 0 ? 0.3f : 0.15f});
                     c_.SetLayer(Canvas::kPaint);
                 }
                 break;
