@@ -216,6 +216,7 @@ Setting SettingOf(Scene scene, bool coastal, Standing ground) {
         case Scene::Hospital:
         case Scene::Stadium:
         case Scene::Industry:
+        case Scene::Tram:
             return coastal ? Setting::Coast : Setting::Urban;
         default:
             return coastal ? Setting::Coast : Setting::Rural;
@@ -259,8 +260,9 @@ class Painter {
         if (setting_ == Setting::Mountain) horizon_ += H_ * 0.04f;
         // The landmark's height in pixels.
         unit_ = r.panorama ? H_ * 0.36f : r.portrait ? H_ * 0.52f : H_ * 0.54f;
-        landmarkX_ =
-            r.panorama ? W_ * static_cast<float>(r.heading) / 360.f : W_ * rng_.Range(0.4f, 0.6f);
+        // A panorama opens facing its middle column: the heading turns from there.
+        landmarkX_ = r.panorama ? W_ * std::fmod(0.5f + static_cast<float>(r.heading) / 360.f + 2.f, 1.f)
+                                : W_ * rng_.Range(0.4f, 0.6f);
         // A still looks to one side of the sun or the other, now and then into it.
         const float off = rng_.Range(25.f, 150.f) * (rng_.Chance(0.5f) ? 1.f : -1.f);
         viewAzimuth_ = r.panorama ? 180.f : std::fmod(mood_.sunAzimuth - off + 720.f, 360.f);
@@ -296,6 +298,7 @@ class Painter {
         out.height = c_.Height();
         out.rgb = c_.Pixels();
         out.ground = c_.Layers();
+        out.landmark = {static_cast<int>(std::lround(landmarkX_)), static_cast<int>(std::lround(base))};
         out.footings = std::move(footings_);
         out.afloat = std::move(afloat_);
         return out;
@@ -839,7 +842,7 @@ class Painter {
                     Colour col = Hazed(base, std::max(0.f, far - t * 1.2f));
                     if ((setting_ == Setting::Rural || setting_ == Setting::River ||
                          setting_ == Setting::Water) &&
-                        req_.scene != Scene::Stones) {
+                        !StoneRing()) {
                         // A whole number of fields round a panorama, so that it wraps.
                         const float v = std::log(t) * 3.f;
                         const float cv = std::floor(v);
@@ -860,7 +863,7 @@ class Painter {
                         col = Lerp(col, Hazed(tint, std::max(0.f, 0.45f - t * 1.2f)), 0.55f);
                         const float fu = u + 0.5f * std::floor(v) - cu, fv = v - cv;
                         if (fu < 0.025f || fv < 0.035f) col = Scale(col, 0.84f);
-                    } else if (req_.scene == Scene::Stones) {  // open, unfenced grass
+                    } else if (StoneRing()) {  // open, unfenced grass
                         const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
                                             H_ * 0.06f * t + 2.f, 1.f, 44);
                         col = Lerp(col, Hazed(Seasonal(Hex(0x9AAE64)), 0.45f - t), n * 0.35f);
@@ -922,7 +925,7 @@ class Painter {
         }
         const Scene sc = req_.scene;
         if (sc == Scene::Hills || sc == Scene::Moor || sc == Scene::Mountain ||
-            sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave ||
+            StoneRing() || sc == Scene::Forest || sc == Scene::Cave ||
             (setting_ == Setting::Mountain && sc != Scene::Railway)) {
             NearHills(setting_ == Setting::Moor       ? Hex(0x958656)
                       : setting_ == Setting::Mountain ? Hex(0x66783E)
@@ -1095,6 +1098,10 @@ class Painter {
 
     // ---- small things ----------------------------------------------------------------
 
+    bool StoneRing() const {
+        return req_.scene == Scene::Stones || req_.scene == Scene::Trilithons;
+    }
+
     // Landmarks that stand in the sea or on a quay over it.
     static bool Floats(Scene scene) {
         return scene == Scene::Ship || scene == Scene::Ferry || scene == Scene::Boats ||
@@ -1193,7 +1200,7 @@ class Painter {
 
     void Scatter() {
         const float per = req_.panorama ? W_ / (H_ * 0.5f) : 2.f;
-        const float clear = unit_ * (req_.scene == Scene::Stones ? 1.7f : 0.9f);
+        const float clear = unit_ * (StoneRing() ? 1.7f : 0.9f);
         auto away = [&](float x) {
             float d = std::fabs(x - landmarkX_);
             if (req_.panorama) d = std::min(d, W_ - d);
@@ -1225,7 +1232,7 @@ class Painter {
                     const bool conifer = rng_.Chance(0.3f);
                     if (!OnWater(x, base)) Tree(x, base, H_ * (0.03f + t * 0.35f), conifer);
                 }
-                const int houses = req_.scene == Scene::Village || req_.scene == Scene::Stones
+                const int houses = req_.scene == Scene::Village || StoneRing()
                                        ? 0
                                        : static_cast<int>(per * rng_.Range(0.f, 1.5f));
                 for (int i = 0; i < houses; ++i) {
@@ -1672,6 +1679,12 @@ class Painter {
                     Train(cx, base, u);
                 }
                 break;
+            case Scene::Funicular:
+                Funicular(cx, base, u);
+                break;
+            case Scene::Tram:
+                Tram(cx, base, u);
+                break;
             case Scene::Ship:
             case Scene::Ferry:
                 SailingShip(cx, base, u, scene == Scene::Ferry);
@@ -1698,7 +1711,8 @@ class Painter {
                 break;
             }
             case Scene::Stones:
-                Stones(cx, base, u);
+            case Scene::Trilithons:
+                Stones(cx, base, u, scene == Scene::Trilithons);
                 break;
             case Scene::Modern:
                 Modern(cx, base, u);
@@ -2492,9 +2506,8 @@ class Painter {
         });
     }
 
-    void Stones(float cx, float base, float u) {
+    void Stones(float cx, float base, float u, bool lintels) {
         const int n = rng_.Int(10, 14);
-        const bool lintels = rng_.Chance(0.6f);
         const float rx = u * 1.35f, ry = u * 0.2f;
         struct Placed {
             float x, y, w, h;
@@ -2761,6 +2774,163 @@ class Painter {
             TurnedBox({front.x + ca * s * f + sa * s * 0.12f, front.y + sa * s * f - ca * s * 0.12f},
                       s * 0.06f, s * 0.07f, angle, Hex(0xF0E6C8));
         }
+    }
+
+    // A cliff railway: a straight, steep track up the face of a cliff from a station at
+    // its foot to one on its top, two cars on it side by side that balance each other,
+    // their bodies stepped so that they stay level: a long, slanting box with upright ends.
+    void Funicular(float cx, float base, float u) {
+        const float dir = rng_.Chance(0.5f) ? 1.f : -1.f;  // the side the top is on
+        const float height = u * 1.05f, foot = base + u * 0.02f;
+        const Pt low{cx - dir * u * 0.42f, base}, high{cx + dir * u * 0.3f, base - height * 0.92f};
+        auto wrapped = [&](float x) {
+            float d = x - cx;
+            if (req_.panorama) d = d - W_ * std::round(d / W_);
+            return d * dir;  // along the climb
+        };
+        // The cliff: a flat top beyond the upper station, a face that keeps above the track
+        // down to the foot, and low ground behind the lower station.
+        auto top = [&](float x) {
+            const float d = wrapped(x);
+            const float reach = u * 2.4f;
+            if (d < -u * 0.62f || d > reach) return H_ + 1.f;
+            const float rough = (Profile(x, H_ * 0.12f, 3, 1501) - 0.5f) * u * 0.08f;
+            const float plateau = foot - height + rough;
+            if (d >= u * 0.3f) {  // the top, falling away at the far end
+                const float t = SmoothStep(reach * 0.7f, reach, d);
+                return plateau + t * (height + u * 0.05f);
+            }
+            // The face: from the track's top a steep fall, down to its foot.
+            const float t = (d + u * 0.62f) / (u * 0.92f);  // 0 at the foot .. 1 at the top
+            return foot - height * std::pow(std::clamp(t, 0.f, 1.f), 0.7f) + rough * t;
+        };
+        c_.SetLayer(Canvas::kLand);
+        Terrain(top, foot + u * 0.03f, height, 0.05f,
+                [&](int x, int y, float) {
+                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                    const float patch = Soft(fx, fy, H_ * 0.04f, H_ * 0.03f, 1511);
+                    const float fine = Soft(fx, fy, H_ * 0.012f, H_ * 0.012f, 1513);
+                    const Colour grass = Lerp(Seasonal(Hex(0x5E7E40)), Seasonal(Hex(0x7A8450)), patch);
+                    const Colour rock = Scale(Hex(0x8A7A68), 0.8f + 0.35f * fine);
+                    // Bushes and grass cling to the face; rock shows between them.
+                    const float bare = SmoothStep(0.4f, 0.7f, patch + 0.3f * (fine - 0.5f));
+                    return Scale(Lerp(grass, rock, bare), Grain(x, y, 0.08f));
+                },
+                Relief{4.f, 0.3f, 0.2f});
+        // The road along the cliff's foot.
+        const float r0 = cx - (dir > 0 ? u * 1.2f : u * 2.6f), r1 = cx + (dir > 0 ? u * 2.6f : u * 1.2f);
+        c_.FillRect(r0, foot, r1, foot + u * 0.06f, Lit(Hex(0x8E8A84)));
+        c_.FillRect(r0, foot + u * 0.06f, r1, foot + u * 0.075f, Shade(Hex(0x8E8A84)));
+        c_.SetLayer(Canvas::kPaint);
+        // The track's bed cut into the face, the two tracks on it.
+        const float ang = std::atan2(high.y - low.y, high.x - low.x);
+        const float nx = std::sin(ang), ny = -std::cos(ang);  // across the track, upwards
+        const float bed = u * 0.11f;
+        const Pt bedPts[4] = {{low.x - nx * bed * 0.1f, low.y - ny * bed * 0.1f},
+                              {high.x - nx * bed * 0.1f, high.y - ny * bed * 0.1f},
+                              {high.x + nx * bed, high.y + ny * bed},
+                              {low.x + nx * bed, low.y + ny * bed}};
+        c_.FillPolygon(bedPts, 4, [&](int px, int py) {
+            return Scale(Lit(Hex(0x9A9086)), Grain(px, py, 0.1f));
+        });
+        for (int k = 0; k < 4; ++k) {  // two rails a track, the near track lower
+            const float off = bed * (0.1f + 0.24f * static_cast<float>(k) + (k >= 2 ? 0.1f : 0.f));
+            c_.Line(low.x + nx * off, low.y + ny * off, high.x + nx * off, high.y + ny * off,
+                    std::max(1.f, u * 0.006f), Hex(0x3A3632));
+        }
+        // A car on each track, one near the foot and one near the top.
+        const Colour livery = Hex(rng_.Chance(0.5f) ? 0x2F5E8C : 0x8C2F2A);
+        for (int c = 0; c < 2; ++c) {
+            const float along = c == 0 ? 0.28f : 0.68f;
+            const float off = bed * (c == 0 ? 0.2f : 0.64f);
+            const Pt at{low.x + (high.x - low.x) * along + nx * off,
+                        low.y + (high.y - low.y) * along + ny * off};
+            const float len = u * 0.3f, tall = u * 0.2f;
+            const float hx = std::cos(ang) * len / 2, hy = std::sin(ang) * len / 2;
+            // The floor follows the track; the ends stand upright, the roof runs level
+            // with the floor, so the body is a slanting box.
+            const Pt body[4] = {{at.x - hx, at.y - hy},
+                                {at.x + hx, at.y + hy},
+                                {at.x + hx, at.y + hy - tall},
+                                {at.x - hx, at.y - hy - tall}};
+            c_.FillPolygon(body, 4, [&](int, int py) {
+                const float t = (static_cast<float>(py) - (at.y - tall)) / tall;
+                return Lit(Scale(livery, 0.85f + 0.25f * (1.f - std::fabs(t - 0.5f))));
+            });
+            // Its windows, stepped with the compartments.
+            for (int k = 0; k < 4; ++k) {
+                const float f = (static_cast<float>(k) + 0.5f) / 4.f - 0.5f;
+                const float wx = at.x + 2.f * hx * f, wy = at.y + 2.f * hy * f;
+                c_.FillRect(wx - len * 0.07f, wy - tall * 0.8f, wx + len * 0.07f, wy - tall * 0.45f,
+                            Lerp(Hex(0x34404A), mood_.horizon, 0.3f));
+            }
+            c_.Line(at.x - hx, at.y - hy - tall, at.x + hx, at.y + hy - tall,
+                    std::max(1.f, u * 0.012f), Hex(0xE8E2D4));
+        }
+        // The stations: a small house at the foot and one on the top.
+        const Colour wall = Lerp(style_.stone, Hex(0xE8E0D0), 0.3f);
+        for (const Pt at : {Pt{low.x - dir * u * 0.12f, base},
+                            Pt{high.x + dir * u * 0.1f, top(high.x + dir * u * 0.1f) + u * 0.02f}}) {
+            Box(at.x - u * 0.12f, at.x + u * 0.12f, at.y - u * 0.16f, at.y, wall);
+            Gable(at.x - u * 0.14f, at.x + u * 0.14f, at.y - u * 0.16f, u * 0.08f, style_.roof);
+            c_.FillRect(at.x - u * 0.03f, at.y - u * 0.09f, at.x + u * 0.03f, at.y, Hex(0x3A3430));
+        }
+    }
+
+    // A tram on its rails in a street or along a promenade: the overhead wire strung from
+    // poles along the way, the trolley pole from the roof up to it.
+    void Tram(float cx, float base, float u) {
+        const float wireY = base - u * 0.82f;
+        // The rails, the poles and the wire run the whole width (round a panorama).
+        const float railY = base + u * 0.01f;
+        c_.FillRect(-1.f, railY - u * 0.012f, W_ + 1.f, railY + u * 0.028f, Hex(0x7A746C));
+        for (float dy : {0.f, u * 0.016f})
+            c_.Line(-1.f, railY + dy, W_ + 1.f, railY + dy, std::max(1.f, u * 0.005f), Hex(0x4A4642));
+        const float gap = u * 1.25f;
+        const int poles = std::max(2, static_cast<int>(std::round(W_ / gap)));
+        const float step = W_ / static_cast<float>(poles);
+        const float first = std::fmod(cx + step * 0.5f, step);
+        for (int i = 0; i < poles; ++i) {
+            const float x = first + step * static_cast<float>(i);
+            c_.FillRect(x - u * 0.012f, wireY - u * 0.06f, x + u * 0.012f, railY - u * 0.03f,
+                        Lit(Hex(0x3E4A44)));
+            c_.Line(x, wireY - u * 0.02f, x - u * 0.14f, wireY, std::max(1.f, u * 0.008f),
+                    Hex(0x3E4A44));
+        }
+        c_.Line(-1.f, wireY, W_ + 1.f, wireY, std::max(1.f, u * 0.004f), Hex(0x2A2A2A));
+        // The tram: a double-decker or a single deck, in cream and a colour.
+        const bool upper = rng_.Chance(0.5f);
+        const Colour cream = Hex(0xEDE4C8);
+        const Colour band = Hex(rng_.Chance(0.5f) ? 0x2E6B4A : 0x8A2A30);
+        const float len = u * 0.95f, deck = u * 0.26f;
+        const float x0 = cx - len / 2, x1 = cx + len / 2;
+        const float floorY = base - u * 0.07f;
+        const float roofY = floorY - deck * (upper ? 2.f : 1.f) - u * 0.04f;
+        GroundShadow(cx, base, len * 0.6f);
+        // Bogies and wheels under it.
+        for (float bx : {x0 + len * 0.2f, x1 - len * 0.2f}) {
+            c_.FillRect(bx - u * 0.1f, floorY, bx + u * 0.1f, base - u * 0.02f, Hex(0x2A2826));
+            for (float w : {-0.06f, 0.06f})
+                c_.FillEllipse(bx + u * w, base - u * 0.025f, u * 0.035f, u * 0.035f, Hex(0x1E1C1A));
+        }
+        // The body with rounded ends: cream above, the colour below the windows.
+        c_.FillRect(x0 + u * 0.03f, roofY, x1 - u * 0.03f, floorY, Lit(cream));
+        c_.FillEllipse(x0 + u * 0.03f, (roofY + floorY) / 2, u * 0.04f, (floorY - roofY) / 2, Lit(cream));
+        c_.FillEllipse(x1 - u * 0.03f, (roofY + floorY) / 2, u * 0.04f, (floorY - roofY) / 2, Shade(cream));
+        c_.FillRect(x0, floorY - deck * 0.38f, x1, floorY, Lit(band));
+        for (int d = 0; d < (upper ? 2 : 1); ++d) {
+            const float top = floorY - deck * (static_cast<float>(d) + 1.f) - u * 0.02f * d;
+            Windows(x0 + u * 0.06f, x1 - u * 0.06f, top + deck * 0.12f, top + deck * 0.6f, 7, 1,
+                    false, Lerp(Hex(0x30383E), mood_.horizon, 0.25f));
+            c_.FillRect(x0, top + deck * 0.62f, x1, top + deck * 0.7f, Lit(band));
+        }
+        c_.FillRect(x0 + u * 0.05f, roofY - u * 0.025f, x1 - u * 0.05f, roofY, Shade(band));
+        // The headlamp, and the trolley pole up to the wire.
+        c_.FillEllipse(x1 - u * 0.01f, floorY - deck * 0.2f, u * 0.018f, u * 0.018f, Hex(0xFFF4C0));
+        const float poleX = cx - len * 0.1f;
+        c_.Line(poleX, roofY - u * 0.025f, poleX + len * 0.35f, wireY, std::max(1.f, u * 0.01f),
+                Hex(0x2A2A2A));
+        c_.FillEllipse(poleX + len * 0.35f, wireY + u * 0.004f, u * 0.012f, u * 0.008f, Hex(0x2A2A2A));
     }
 
     // Steam launches on a lake: long, low hulls of varnished wood or white paint, a
