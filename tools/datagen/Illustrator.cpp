@@ -538,7 +538,7 @@ class Painter {
             // The ridge's own slope carries down its flank and gives way to the fine relief.
             // Further down the flank the slope follows the ridge's broader shape, not each
             // notch of its crest.
-            const int reach = 6 + static_cast<int>(below * amp * 0.6f);
+            const int reach = 6 + static_cast<int>(amp * 0.06f + below * amp * 0.6f);
             float side = (at(from + reach) - at(from - reach)) * (6.f / static_cast<float>(reach)) *
                              relief.flank * std::exp(-relief.carry * below) +
                          DetailSlope(x, y);
@@ -883,6 +883,37 @@ class Painter {
         c_.SetLayer(Canvas::kPaint);
     }
 
+    // A wooded island out on the lake, off to one side of the landmark (in a panorama,
+    // within the view it opens on): a low hump of land under its trees, mirrored dimly.
+    void WoodedIsland() {
+        const float side = rng_.Chance(0.5f) ? 1.f : -1.f;
+        const float x = req_.panorama ? landmarkX_ + side * W_ * rng_.Range(0.04f, 0.08f)
+                                      : W_ * (0.5f + side * rng_.Range(0.12f, 0.28f));
+        const float water = horizon_ + (shoreAt_ - horizon_) * 0.3f;
+        const float w = unit_ * rng_.Range(0.7f, 1.f), h = w * 0.08f;
+        auto hump = [&](float tx) {  // height of the land above the water at tx
+            const float t = (tx - x) / (w / 2);
+            return t * t >= 1.f ? 0.f : h * std::sqrt(1.f - t * t);
+        };
+        std::vector<Pt> land;
+        for (int i = 0; i <= 24; ++i) {
+            const float tx = x - w / 2 + w * static_cast<float>(i) / 24.f;
+            land.push_back({tx, water - hump(tx)});
+        }
+        const Colour green = Hazed(Seasonal(Hex(0x4A6A38)), 0.25f * mood_.hazeDepth);
+        // Its reflection first, so that the island's own edge stays crisp above it.
+        c_.FillEllipse(x, water + h * 0.4f, w * 0.4f, h * 1.3f, Scale(green, 0.6f), 0.22f);
+        c_.SetLayer(Canvas::kLand);
+        c_.FillPolygon(land, Scale(green, 0.85f));
+        c_.SetLayer(Canvas::kPaint);
+        const int trees = rng_.Int(9, 13);
+        for (int i = 0; i < trees; ++i) {
+            const float tx = x + w * rng_.Range(-0.34f, 0.34f);
+            Tree(tx, water - hump(tx) * 0.45f, w * rng_.Range(0.2f, 0.34f) * (1.f - std::fabs(tx - x) / w),
+                 rng_.Chance(0.5f));
+        }
+    }
+
     // A lake's near shore: the line the water ends at.
     float ShoreLine(float x) const { return shoreAt_ - H_ * 0.04f * Profile(x, H_ * 0.5f, 3, 71); }
 
@@ -899,6 +930,7 @@ class Painter {
             }
             case Setting::Water: {
                 Sea(horizon_, 0.7f);
+                if (req_.scene == Scene::Lake) WoodedIsland();
                 // The near shore: grass down to a pebbly margin at the water.
                 c_.SetLayer(Canvas::kLand);
                 const float amp = H_ - shoreAt_;
@@ -1587,8 +1619,9 @@ class Painter {
                                     {nx0 + len * 0.94f, base - hh - hh * 0.45f},
                                     {nx0 + len + 1, base - hh}};
                 c_.FillPolygon(roof, 4, [&](int, int) { return style_.roof; });
-                Windows(nx0, nx0 + len, base - hh * 0.85f, base - hh * 0.15f, big ? 8 : 4, 1, true,
-                        style_.window);
+                // The bays of the nave; the end bay holds the round window instead.
+                Windows(nx0, nx0 + len * 0.8f, base - hh * 0.85f, base - hh * 0.15f, big ? 7 : 3, 1,
+                        true, style_.window);
                 if (big && rng_.Chance(0.5f)) {
                     for (float s : {-0.1f, 0.1f})
                         Tower(nx0 + s * u, base, u * 0.2f, u * 0.75f, stone, 0);
@@ -1597,8 +1630,15 @@ class Painter {
                 } else {
                     Tower(nx0, base, u * (big ? 0.26f : 0.2f), u * (big ? 0.6f : 0.45f), stone, 1);
                 }
-                c_.FillEllipse(nx0 + len * 0.9f, base - hh * 0.55f, hh * 0.2f, hh * 0.2f,
-                               Hex(0x6A3040));
+                const float rx = nx0 + len * 0.9f, ry = base - hh * 0.55f, rr = hh * 0.2f;
+                c_.FillEllipse(rx, ry, rr * 1.12f, rr * 1.12f, Scale(stone, 0.85f));
+                c_.FillEllipse(rx, ry, rr, rr, Hex(0x6A3040));
+                for (int k = 0; k < 8; ++k) {  // its tracery
+                    const float a = static_cast<float>(k) * kPi / 4.f;
+                    c_.Line(rx, ry, rx + std::cos(a) * rr, ry + std::sin(a) * rr,
+                            std::max(1.f, rr * 0.08f), Scale(stone, 0.85f));
+                }
+                c_.FillRect(rx - hh * 0.07f, base - hh * 0.22f, rx + hh * 0.07f, base, Hex(0x2A2420));
                 break;
             }
             case Scene::Palace:
