@@ -205,6 +205,7 @@ Setting SettingOf(Scene scene, bool coastal, Standing ground) {
         case Scene::Mountain:
             return Setting::Mountain;
         case Scene::Moor:
+        case Scene::Cairn:
             return Setting::Moor;
         case Scene::City:
         case Scene::Street:
@@ -1724,6 +1725,9 @@ class Painter {
                 break;
             case Scene::Tram:
                 Tram(cx, base, u);
+                break;
+            case Scene::Cairn:
+                Cairn(cx, base, u * 1.1f);
                 break;
             case Scene::Ship:
             case Scene::Ferry:

@@ -13,6 +13,7 @@ constexpr std::array<std::string_view, kSceneCount> kNames = {
     "palace", "park",       "pier",    "railway", "river",     "ruin",     "ship",     "stadium",
     "stones", "street",     "theatre", "tower",   "viaduct",   "village",  "zoo",      "boats",
     "column", "ferry",      "glasshouse", "wheel", "trilithons", "funicular", "tram",
+    "cairn",
 };
 
 }  // namespace

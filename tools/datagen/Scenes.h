@@ -56,9 +56,10 @@ enum class Scene {
     Trilithons,
     Funicular,
     Tram,
+    Cairn,
 };
 
-inline constexpr int kSceneCount = static_cast<int>(Scene::Tram) + 1;
+inline constexpr int kSceneCount = static_cast<int>(Scene::Cairn) + 1;
 
 std::string_view SceneName(Scene scene);
 std::optional<Scene> SceneFromName(std::string_view name);
