@@ -525,6 +525,14 @@ class Painter {
         for (int x = 0; x < w; ++x)
             lean[static_cast<std::size_t>(x)] =
                 std::clamp((at(x + run) - at(x - run)) / static_cast<float>(2 * run), -1.2f, 1.2f);
+        // How far down each column's gully runs, as a share of the slope.
+        std::vector<float> gullyLength;
+        if (relief.gullies > 0.f) {
+            gullyLength.resize(static_cast<std::size_t>(w));
+            for (int x = 0; x < w; ++x)
+                gullyLength[static_cast<std::size_t>(x)] =
+                    0.3f + 0.6f * Soft(static_cast<float>(x), 0.f, amp * 0.12f, amp, 4410);
+        }
         const float direct = mood_.direct;
         Columns(top, bottom, [&](int x, int y) {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
@@ -545,9 +553,10 @@ class Painter {
                          DetailSlope(x, y);
             // Gullies are cut deepest below the ridge and fade out on the lower slopes, each
             // after its own length, so that they taper rather than end on one line.
+            const std::size_t fi = static_cast<std::size_t>(
+                req_.panorama ? (from % w + w) % w : std::clamp(from, 0, w - 1));
             if (relief.gullies > 0.f) {
-                const float length = 0.3f + 0.6f * Soft(static_cast<float>(from), 0.f, amp * 0.12f,
-                                                         amp, 4410);
+                const float length = gullyLength[fi];
                 side += relief.gullies * GullySlope(from, y) * SmoothStep(0.f, 0.1f, below) *
                         (1.f - SmoothStep(length * 0.3f, length, below));
             }
@@ -564,8 +573,6 @@ class Painter {
                 SoftPositive(nr * ce * sinB[i] + nu * se - nv * ce * cosB[i], 0.2f);
             // A shadow thrown over a ridge lies on the slope behind it and is gone further
             // down, rather than running down the land in upright stripes.
-            const std::size_t fi = static_cast<std::size_t>(
-                req_.panorama ? (from % w + w) % w : std::clamp(from, 0, w - 1));
             const float shade = shadow[fi] * (1.f - SmoothStep(0.f, 0.6f, below));
             // Under a grey sky the light comes from all of it: faces turned up take more.
             const float sky = (1.f - direct) * (0.1f * nu - 0.04f);
