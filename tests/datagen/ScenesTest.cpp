@@ -101,7 +101,7 @@ TEST(Scenes, ViaductCrossesARiver) {
         for (bool panorama : {false, true}) {
             const IllustrationRequest r = Request(Scene::Viaduct, panorama, seed);
             const Illustration p = Illustrate(r);
-            const int mid = panorama ? p.width * r.heading / 360 : p.width / 2;
+            const int mid = panorama ? p.landmark.x : p.width / 2;
             const int half = p.width / (panorama ? 20 : 5);
             int water = 0;
             for (int y = p.height / 2; y < p.height; ++y)
@@ -123,7 +123,7 @@ TEST(Scenes, EveryPanoramaKindWraps) {
             if (coastal && s % 4 != 0) continue;
             IllustrationRequest r = Request(static_cast<Scene>(s), true, 900 + s);
             r.coastal = coastal;
-            r.heading = 2;  // the landmark straddles the wrap
+            r.heading = 182;  // the landmark straddles the wrap
             const Illustration p = Illustrate(r);
             auto columnGap = [&](int a, int b) {
                 long sum = 0;
@@ -137,6 +137,29 @@ TEST(Scenes, EveryPanoramaKindWraps) {
             EXPECT_LE(columnGap(w - 1, 0), near * 1.5 + 1.0)
                 << SceneName(static_cast<Scene>(s)) << (coastal ? " on the coast" : "");
         }
+    }
+}
+
+// The viewer opens a panorama facing its middle column: heading 0 puts the landmark there,
+// and a heading turns it that far to the right, round past the wrap. The landmark is drawn
+// where the picture says it stands: there it covers what the same view turned away shows.
+TEST(Scenes, PanoramaHeadingTurnsFromTheMiddle) {
+    struct Case {
+        int heading;
+        int column;  // in 360ths of the width
+    };
+    for (const Case& k : {Case{0, 180}, Case{90, 270}, Case{270, 90}, Case{350, 170}}) {
+        IllustrationRequest r = Request(Scene::Castle, true, 21);
+        r.heading = k.heading;
+        const Illustration p = Illustrate(r);
+        EXPECT_NEAR(p.landmark.x, p.width * k.column / 360, 1) << "heading " << k.heading;
+        r.heading = (k.heading + 180) % 360;
+        const Illustration away = Illustrate(r);
+        const int y = p.landmark.y - p.height / 10;  // on the castle's walls
+        int covered = 0;
+        for (int x = p.landmark.x - 3; x <= p.landmark.x + 3; ++x)
+            for (int c = 0; c < 3; ++c) covered += At(p, x, y, c) != At(away, x, y, c);
+        EXPECT_GT(covered, 15) << "no castle at the column of heading " << k.heading;
     }
 }
 

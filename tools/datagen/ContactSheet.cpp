@@ -105,7 +105,7 @@ std::vector<SheetCell> SheetOfEveryKind(const SourceSet* sources) {
             cell.still = Fixed(scene);
             cell.panorama = cell.still;
             cell.panorama.panorama = true;
-            cell.panorama.heading = 180;
+            cell.panorama.heading = 0;
         } else if (still == nullptr) {
             cell.panorama = *pano;
             cell.still = *pano;
@@ -114,7 +114,7 @@ std::vector<SheetCell> SheetOfEveryKind(const SourceSet* sources) {
             cell.still = *still;
             cell.panorama = *still;
             cell.panorama.panorama = true;
-            cell.panorama.heading = 180;
+            cell.panorama.heading = 0;
         } else {
             cell.still = *still;
             cell.panorama = *pano;
@@ -153,7 +153,7 @@ bool WriteContactSheet(const std::vector<SheetCell>& cells, const std::string& p
                    kCellH);
             // A still's shape of the panorama, around its landmark.
             const int bh = pano.height * 5 / 8, bw = bh * 3 / 2;
-            const int mid = pano.width * cell.panorama.heading / 360;
+            const int mid = pano.landmark.x;
             Shrink(pano, mid - bw / 2, pano.height * 3 / 16, bw, bh, sheet, x0 + kCellW + kGap,
                    y0 + kCaption, kCellW, kCellH);
         }

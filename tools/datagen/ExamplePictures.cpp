@@ -23,7 +23,7 @@ Illustration Draw(Scene scene, bool panorama, bool portrait, const char* label,
     r.scene = scene;
     r.panorama = panorama;
     r.portrait = portrait;
-    r.heading = panorama ? 200 : 0;
+    r.heading = panorama ? 20 : 0;
     r.coastal = true;
     r.label = label;
     r.seed = seed;

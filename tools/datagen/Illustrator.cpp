@@ -205,6 +205,7 @@ Setting SettingOf(Scene scene, bool coastal, Standing ground) {
         case Scene::Mountain:
             return Setting::Mountain;
         case Scene::Moor:
+        case Scene::Cairn:
             return Setting::Moor;
         case Scene::City:
         case Scene::Street:
@@ -216,6 +217,7 @@ Setting SettingOf(Scene scene, bool coastal, Standing ground) {
         case Scene::Hospital:
         case Scene::Stadium:
         case Scene::Industry:
+        case Scene::Tram:
             return coastal ? Setting::Coast : Setting::Urban;
         default:
             return coastal ? Setting::Coast : Setting::Rural;
@@ -259,8 +261,9 @@ class Painter {
         if (setting_ == Setting::Mountain) horizon_ += H_ * 0.04f;
         // The landmark's height in pixels.
         unit_ = r.panorama ? H_ * 0.36f : r.portrait ? H_ * 0.52f : H_ * 0.54f;
-        landmarkX_ =
-            r.panorama ? W_ * static_cast<float>(r.heading) / 360.f : W_ * rng_.Range(0.4f, 0.6f);
+        // A panorama opens facing its middle column: the heading turns from there.
+        landmarkX_ = r.panorama ? W_ * std::fmod(0.5f + static_cast<float>(r.heading) / 360.f + 2.f, 1.f)
+                                : W_ * rng_.Range(0.4f, 0.6f);
         // A still looks to one side of the sun or the other, now and then into it.
         const float off = rng_.Range(25.f, 150.f) * (rng_.Chance(0.5f) ? 1.f : -1.f);
         viewAzimuth_ = r.panorama ? 180.f : std::fmod(mood_.sunAzimuth - off + 720.f, 360.f);
@@ -296,6 +299,7 @@ class Painter {
         out.height = c_.Height();
         out.rgb = c_.Pixels();
         out.ground = c_.Layers();
+        out.landmark = {static_cast<int>(std::lround(landmarkX_)), static_cast<int>(std::lround(base))};
         out.footings = std::move(footings_);
         out.afloat = std::move(afloat_);
         return out;
@@ -436,6 +440,7 @@ class Painter {
                     gully_[static_cast<std::size_t>(gy * gullyW_ + gx)] = (row[gx + 2] - row[gx]) * 4.f;
                 }
         }
+        if (req_.panorama) x = (x % c_.Width() + c_.Width()) % c_.Width();
         const float fx = static_cast<float>(x) / kCell, fy = static_cast<float>(y) / kCell;
         const int gx = std::clamp(static_cast<int>(fx), 0, gullyW_ - 2);
         const int gy = std::clamp(static_cast<int>(fy), 0, gullyH_ - 2);
@@ -513,21 +518,48 @@ class Painter {
             }
             shadow.swap(soft);
         }
+        // The ridge's broad run: the lines that fall from it lean outwards down each flank,
+        // to the right where the ridge falls to the right, as spurs off a summit do.
+        std::vector<float> lean(static_cast<std::size_t>(w));
+        const int run = std::max(4, static_cast<int>(amp * 0.5f));
+        for (int x = 0; x < w; ++x)
+            lean[static_cast<std::size_t>(x)] =
+                std::clamp((at(x + run) - at(x - run)) / static_cast<float>(2 * run), -1.2f, 1.2f);
+        // How far down each column's gully runs, as a share of the slope.
+        std::vector<float> gullyLength;
+        if (relief.gullies > 0.f) {
+            gullyLength.resize(static_cast<std::size_t>(w));
+            for (int x = 0; x < w; ++x)
+                gullyLength[static_cast<std::size_t>(x)] =
+                    0.3f + 0.6f * Soft(static_cast<float>(x), 0.f, amp * 0.12f, amp, 4410);
+        }
         const float direct = mood_.direct;
         Columns(top, bottom, [&](int x, int y) {
             const std::size_t i = static_cast<std::size_t>(x < 0 ? x + w : x % w);
-            const float below = std::max(0.f, (static_cast<float>(y) - ridge[i]) / amp);
+            const float depth = std::max(0.f, static_cast<float>(y) - ridge[i]);
+            const float below = depth / amp;
+            // Where on the crest the fall line through this pixel starts: spurs and gullies
+            // follow it, so they slant down the flanks and bend, never run plumb.
+            const float bend = (Soft(static_cast<float>(x), static_cast<float>(y), amp * 0.35f,
+                                     amp * 0.25f, 4400) - 0.5f) * std::min(depth, amp * 0.5f) * 0.5f;
+            const int from = static_cast<int>(std::lround(
+                static_cast<float>(x) - lean[i] * std::min(depth, amp * 0.6f) * 0.6f - bend));
             // The ridge's own slope carries down its flank and gives way to the fine relief.
             // Further down the flank the slope follows the ridge's broader shape, not each
             // notch of its crest.
-            const int reach = 6 + static_cast<int>(below * amp * 0.6f);
-            float side = (at(x + reach) - at(x - reach)) * (6.f / static_cast<float>(reach)) *
+            const int reach = 6 + static_cast<int>(amp * 0.06f + below * amp * 0.6f);
+            float side = (at(from + reach) - at(from - reach)) * (6.f / static_cast<float>(reach)) *
                              relief.flank * std::exp(-relief.carry * below) +
                          DetailSlope(x, y);
-            // Gullies are cut deepest below the ridge and fade out on the lower slopes.
-            if (relief.gullies > 0.f)
-                side += relief.gullies * GullySlope(x, y) * SmoothStep(0.f, 0.1f, below) *
-                        (1.f - SmoothStep(0.25f, 0.9f, below));
+            // Gullies are cut deepest below the ridge and fade out on the lower slopes, each
+            // after its own length, so that they taper rather than end on one line.
+            const std::size_t fi = static_cast<std::size_t>(
+                req_.panorama ? (from % w + w) % w : std::clamp(from, 0, w - 1));
+            if (relief.gullies > 0.f) {
+                const float length = gullyLength[fi];
+                side += relief.gullies * GullySlope(from, y) * SmoothStep(0.f, 0.1f, below) *
+                        (1.f - SmoothStep(length * 0.3f, length, below));
+            }
             // Normal in (right, up, towards the viewer): the ridge's top faces up, its
             // body faces the viewer.
             const float up = 0.9f - 0.4f * std::min(1.f, below);
@@ -541,7 +573,7 @@ class Painter {
                 SoftPositive(nr * ce * sinB[i] + nu * se - nv * ce * cosB[i], 0.2f);
             // A shadow thrown over a ridge lies on the slope behind it and is gone further
             // down, rather than running down the land in upright stripes.
-            const float shade = shadow[i] * (1.f - SmoothStep(0.f, 1.2f, below));
+            const float shade = shadow[fi] * (1.f - SmoothStep(0.f, 0.6f, below));
             // Under a grey sky the light comes from all of it: faces turned up take more.
             const float sky = (1.f - direct) * (0.1f * nu - 0.04f);
             const float lit = (0.62f + 0.3f * (1.f - direct)) + sky +
@@ -708,8 +740,9 @@ class Painter {
                             [&](int x, int y, float below) {
                                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
                                 const float high = (base - fy) / (amp * 1.3f);  // 0..1 up
-                                // Streaks running down the face: rock ribs and scree.
-                                const float streak = Soft(fx, fy, H_ * 0.015f, H_ * 0.035f, salt + 9);
+                                // Weathering of the rock in blotches: ribs and gullies come
+                                // from the shading, which follows the fall of the slope.
+                                const float streak = Soft(fx, fy, H_ * 0.022f, H_ * 0.018f, salt + 9);
                                 const float patch = Soft(fx, fy, H_ * 0.05f, H_ * 0.03f, salt + 11);
                                 // Grass and heather climb the lower slopes; the ribs are rock's
                                 // own, and ribbed grass would read as rows of trees.
@@ -719,13 +752,16 @@ class Painter {
                                 const Colour grass = Lerp(Seasonal(Hex(0x7A7E50)),
                                                           Seasonal(Hex(0x8E8A58)), patch);
                                 col = Lerp(col, grass, green * 0.65f);
+                                // The snow's edge from a rounder texture: drifts and bare
+                                // patches, not drips.
+                                const float drift = Soft(fx, fy, H_ * 0.03f, H_ * 0.022f, salt + 13);
                                 const float snow = SmoothStep(1.f - snowLine, 1.08f - snowLine,
-                                                              high + 0.3f * (streak - 0.5f) +
+                                                              high + 0.22f * (drift - 0.5f) +
                                                                   0.1f * (patch - 0.5f));
                                 (void)below;
                                 return Lerp(col, Hex(0xF4F6F8), snow * (k == 0 ? 1.f : 0.8f));
                             },
-                            Relief{2.5f, 0.35f, k == 0 ? 0.3f : 0.15f});
+                            Relief{7.f, 0.35f, k == 0 ? 0.3f : 0.15f});
                     c_.SetLayer(Canvas::kPaint);
                 }
                 break;
@@ -814,7 +850,7 @@ class Painter {
                     Colour col = Hazed(base, std::max(0.f, far - t * 1.2f));
                     if ((setting_ == Setting::Rural || setting_ == Setting::River ||
                          setting_ == Setting::Water) &&
-                        req_.scene != Scene::Stones) {
+                        !StoneRing()) {
                         // A whole number of fields round a panorama, so that it wraps.
                         const float v = std::log(t) * 3.f;
                         const float cv = std::floor(v);
@@ -835,7 +871,7 @@ class Painter {
                         col = Lerp(col, Hazed(tint, std::max(0.f, 0.45f - t * 1.2f)), 0.55f);
                         const float fu = u + 0.5f * std::floor(v) - cu, fv = v - cv;
                         if (fu < 0.025f || fv < 0.035f) col = Scale(col, 0.84f);
-                    } else if (req_.scene == Scene::Stones) {  // open, unfenced grass
+                    } else if (StoneRing()) {  // open, unfenced grass
                         const float n = Tex(static_cast<float>(x), std::log(t) * 6.f,
                                             H_ * 0.06f * t + 2.f, 1.f, 44);
                         col = Lerp(col, Hazed(Seasonal(Hex(0x9AAE64)), 0.45f - t), n * 0.35f);
@@ -855,6 +891,37 @@ class Painter {
         c_.SetLayer(Canvas::kPaint);
     }
 
+    // A wooded island out on the lake, off to one side of the landmark (in a panorama,
+    // within the view it opens on): a low hump of land under its trees, mirrored dimly.
+    void WoodedIsland() {
+        const float side = rng_.Chance(0.5f) ? 1.f : -1.f;
+        const float x = req_.panorama ? landmarkX_ + side * W_ * rng_.Range(0.04f, 0.08f)
+                                      : W_ * (0.5f + side * rng_.Range(0.12f, 0.28f));
+        const float water = horizon_ + (shoreAt_ - horizon_) * 0.3f;
+        const float w = unit_ * rng_.Range(0.7f, 1.f), h = w * 0.08f;
+        auto hump = [&](float tx) {  // height of the land above the water at tx
+            const float t = (tx - x) / (w / 2);
+            return t * t >= 1.f ? 0.f : h * std::sqrt(1.f - t * t);
+        };
+        std::vector<Pt> land;
+        for (int i = 0; i <= 24; ++i) {
+            const float tx = x - w / 2 + w * static_cast<float>(i) / 24.f;
+            land.push_back({tx, water - hump(tx)});
+        }
+        const Colour green = Hazed(Seasonal(Hex(0x4A6A38)), 0.25f * mood_.hazeDepth);
+        // Its reflection first, so that the island's own edge stays crisp above it.
+        c_.FillEllipse(x, water + h * 0.4f, w * 0.4f, h * 1.3f, Scale(green, 0.6f), 0.22f);
+        c_.SetLayer(Canvas::kLand);
+        c_.FillPolygon(land, Scale(green, 0.85f));
+        c_.SetLayer(Canvas::kPaint);
+        const int trees = rng_.Int(9, 13);
+        for (int i = 0; i < trees; ++i) {
+            const float tx = x + w * rng_.Range(-0.34f, 0.34f);
+            Tree(tx, water - hump(tx) * 0.45f, w * rng_.Range(0.2f, 0.34f) * (1.f - std::fabs(tx - x) / w),
+                 rng_.Chance(0.5f));
+        }
+    }
+
     // A lake's near shore: the line the water ends at.
     float ShoreLine(float x) const { return shoreAt_ - H_ * 0.04f * Profile(x, H_ * 0.5f, 3, 71); }
 
@@ -871,6 +938,7 @@ class Painter {
             }
             case Setting::Water: {
                 Sea(horizon_, 0.7f);
+                if (req_.scene == Scene::Lake) WoodedIsland();
                 // The near shore: grass down to a pebbly margin at the water.
                 c_.SetLayer(Canvas::kLand);
                 const float amp = H_ - shoreAt_;
@@ -897,7 +965,7 @@ class Painter {
         }
         const Scene sc = req_.scene;
         if (sc == Scene::Hills || sc == Scene::Moor || sc == Scene::Mountain ||
-            sc == Scene::Stones || sc == Scene::Forest || sc == Scene::Cave ||
+            StoneRing() || sc == Scene::Forest || sc == Scene::Cave ||
             (setting_ == Setting::Mountain && sc != Scene::Railway)) {
             NearHills(setting_ == Setting::Moor       ? Hex(0x958656)
                       : setting_ == Setting::Mountain ? Hex(0x66783E)
@@ -1070,6 +1138,10 @@ class Painter {
 
     // ---- small things ----------------------------------------------------------------
 
+    bool StoneRing() const {
+        return req_.scene == Scene::Stones || req_.scene == Scene::Trilithons;
+    }
+
     // Landmarks that stand in the sea or on a quay over it.
     static bool Floats(Scene scene) {
         return scene == Scene::Ship || scene == Scene::Ferry || scene == Scene::Boats ||
@@ -1168,7 +1240,7 @@ class Painter {
 
     void Scatter() {
         const float per = req_.panorama ? W_ / (H_ * 0.5f) : 2.f;
-        const float clear = unit_ * (req_.scene == Scene::Stones ? 1.7f : 0.9f);
+        const float clear = unit_ * (StoneRing() ? 1.7f : 0.9f);
         auto away = [&](float x) {
             float d = std::fabs(x - landmarkX_);
             if (req_.panorama) d = std::min(d, W_ - d);
@@ -1200,7 +1272,7 @@ class Painter {
                     const bool conifer = rng_.Chance(0.3f);
                     if (!OnWater(x, base)) Tree(x, base, H_ * (0.03f + t * 0.35f), conifer);
                 }
-                const int houses = req_.scene == Scene::Village || req_.scene == Scene::Stones
+                const int houses = req_.scene == Scene::Village || StoneRing()
                                        ? 0
                                        : static_cast<int>(per * rng_.Range(0.f, 1.5f));
                 for (int i = 0; i < houses; ++i) {
@@ -1555,8 +1627,9 @@ class Painter {
                                     {nx0 + len * 0.94f, base - hh - hh * 0.45f},
                                     {nx0 + len + 1, base - hh}};
                 c_.FillPolygon(roof, 4, [&](int, int) { return style_.roof; });
-                Windows(nx0, nx0 + len, base - hh * 0.85f, base - hh * 0.15f, big ? 8 : 4, 1, true,
-                        style_.window);
+                // The bays of the nave; the end bay holds the round window instead.
+                Windows(nx0, nx0 + len * 0.8f, base - hh * 0.85f, base - hh * 0.15f, big ? 7 : 3, 1,
+                        true, style_.window);
                 if (big && rng_.Chance(0.5f)) {
                     for (float s : {-0.1f, 0.1f})
                         Tower(nx0 + s * u, base, u * 0.2f, u * 0.75f, stone, 0);
@@ -1565,8 +1638,15 @@ class Painter {
                 } else {
                     Tower(nx0, base, u * (big ? 0.26f : 0.2f), u * (big ? 0.6f : 0.45f), stone, 1);
                 }
-                c_.FillEllipse(nx0 + len * 0.9f, base - hh * 0.55f, hh * 0.2f, hh * 0.2f,
-                               Hex(0x6A3040));
+                const float rx = nx0 + len * 0.9f, ry = base - hh * 0.55f, rr = hh * 0.2f;
+                c_.FillEllipse(rx, ry, rr * 1.12f, rr * 1.12f, Scale(stone, 0.85f));
+                c_.FillEllipse(rx, ry, rr, rr, Hex(0x6A3040));
+                for (int k = 0; k < 8; ++k) {  // its tracery
+                    const float a = static_cast<float>(k) * kPi / 4.f;
+                    c_.Line(rx, ry, rx + std::cos(a) * rr, ry + std::sin(a) * rr,
+                            std::max(1.f, rr * 0.08f), Scale(stone, 0.85f));
+                }
+                c_.FillRect(rx - hh * 0.07f, base - hh * 0.22f, rx + hh * 0.07f, base, Hex(0x2A2420));
                 break;
             }
             case Scene::Palace:
@@ -1647,6 +1727,15 @@ class Painter {
                     Train(cx, base, u);
                 }
                 break;
+            case Scene::Funicular:
+                Funicular(cx, base, u);
+                break;
+            case Scene::Tram:
+                Tram(cx, base, u);
+                break;
+            case Scene::Cairn:
+                Cairn(cx, base, u * 1.1f);
+                break;
             case Scene::Ship:
             case Scene::Ferry:
                 SailingShip(cx, base, u, scene == Scene::Ferry);
@@ -1673,7 +1762,8 @@ class Painter {
                 break;
             }
             case Scene::Stones:
-                Stones(cx, base, u);
+            case Scene::Trilithons:
+                Stones(cx, base, u, scene == Scene::Trilithons);
                 break;
             case Scene::Modern:
                 Modern(cx, base, u);
@@ -2467,9 +2557,8 @@ class Painter {
         });
     }
 
-    void Stones(float cx, float base, float u) {
+    void Stones(float cx, float base, float u, bool lintels) {
         const int n = rng_.Int(10, 14);
-        const bool lintels = rng_.Chance(0.6f);
         const float rx = u * 1.35f, ry = u * 0.2f;
         struct Placed {
             float x, y, w, h;
@@ -2736,6 +2825,163 @@ class Painter {
             TurnedBox({front.x + ca * s * f + sa * s * 0.12f, front.y + sa * s * f - ca * s * 0.12f},
                       s * 0.06f, s * 0.07f, angle, Hex(0xF0E6C8));
         }
+    }
+
+    // A cliff railway: a straight, steep track up the face of a cliff from a station at
+    // its foot to one on its top, two cars on it side by side that balance each other,
+    // their bodies stepped so that they stay level: a long, slanting box with upright ends.
+    void Funicular(float cx, float base, float u) {
+        const float dir = rng_.Chance(0.5f) ? 1.f : -1.f;  // the side the top is on
+        const float height = u * 1.05f, foot = base + u * 0.02f;
+        const Pt low{cx - dir * u * 0.42f, base}, high{cx + dir * u * 0.3f, base - height * 0.92f};
+        auto wrapped = [&](float x) {
+            float d = x - cx;
+            if (req_.panorama) d = d - W_ * std::round(d / W_);
+            return d * dir;  // along the climb
+        };
+        // The cliff: a flat top beyond the upper station, a face that keeps above the track
+        // down to the foot, and low ground behind the lower station.
+        auto top = [&](float x) {
+            const float d = wrapped(x);
+            const float reach = u * 2.4f;
+            if (d < -u * 0.62f || d > reach) return H_ + 1.f;
+            const float rough = (Profile(x, H_ * 0.12f, 3, 1501) - 0.5f) * u * 0.08f;
+            const float plateau = foot - height + rough;
+            if (d >= u * 0.3f) {  // the top, falling away at the far end
+                const float t = SmoothStep(reach * 0.7f, reach, d);
+                return plateau + t * (height + u * 0.05f);
+            }
+            // The face: from the track's top a steep fall, down to its foot.
+            const float t = (d + u * 0.62f) / (u * 0.92f);  // 0 at the foot .. 1 at the top
+            return foot - height * std::pow(std::clamp(t, 0.f, 1.f), 0.7f) + rough * t;
+        };
+        c_.SetLayer(Canvas::kLand);
+        Terrain(top, foot + u * 0.03f, height, 0.05f,
+                [&](int x, int y, float) {
+                    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                    const float patch = Soft(fx, fy, H_ * 0.04f, H_ * 0.03f, 1511);
+                    const float fine = Soft(fx, fy, H_ * 0.012f, H_ * 0.012f, 1513);
+                    const Colour grass = Lerp(Seasonal(Hex(0x5E7E40)), Seasonal(Hex(0x7A8450)), patch);
+                    const Colour rock = Scale(Hex(0x8A7A68), 0.8f + 0.35f * fine);
+                    // Bushes and grass cling to the face; rock shows between them.
+                    const float bare = SmoothStep(0.4f, 0.7f, patch + 0.3f * (fine - 0.5f));
+                    return Scale(Lerp(grass, rock, bare), Grain(x, y, 0.08f));
+                },
+                Relief{4.f, 0.3f, 0.2f});
+        // The road along the cliff's foot.
+        const float r0 = cx - (dir > 0 ? u * 1.2f : u * 2.6f), r1 = cx + (dir > 0 ? u * 2.6f : u * 1.2f);
+        c_.FillRect(r0, foot, r1, foot + u * 0.06f, Lit(Hex(0x8E8A84)));
+        c_.FillRect(r0, foot + u * 0.06f, r1, foot + u * 0.075f, Shade(Hex(0x8E8A84)));
+        c_.SetLayer(Canvas::kPaint);
+        // The track's bed cut into the face, the two tracks on it.
+        const float ang = std::atan2(high.y - low.y, high.x - low.x);
+        const float nx = std::sin(ang), ny = -std::cos(ang);  // across the track, upwards
+        const float bed = u * 0.11f;
+        const Pt bedPts[4] = {{low.x - nx * bed * 0.1f, low.y - ny * bed * 0.1f},
+                              {high.x - nx * bed * 0.1f, high.y - ny * bed * 0.1f},
+                              {high.x + nx * bed, high.y + ny * bed},
+                              {low.x + nx * bed, low.y + ny * bed}};
+        c_.FillPolygon(bedPts, 4, [&](int px, int py) {
+            return Scale(Lit(Hex(0x9A9086)), Grain(px, py, 0.1f));
+        });
+        for (int k = 0; k < 4; ++k) {  // two rails a track, the near track lower
+            const float off = bed * (0.1f + 0.24f * static_cast<float>(k) + (k >= 2 ? 0.1f : 0.f));
+            c_.Line(low.x + nx * off, low.y + ny * off, high.x + nx * off, high.y + ny * off,
+                    std::max(1.f, u * 0.006f), Hex(0x3A3632));
+        }
+        // A car on each track, one near the foot and one near the top.
+        const Colour livery = Hex(rng_.Chance(0.5f) ? 0x2F5E8C : 0x8C2F2A);
+        for (int c = 0; c < 2; ++c) {
+            const float along = c == 0 ? 0.28f : 0.68f;
+            const float off = bed * (c == 0 ? 0.2f : 0.64f);
+            const Pt at{low.x + (high.x - low.x) * along + nx * off,
+                        low.y + (high.y - low.y) * along + ny * off};
+            const float len = u * 0.3f, tall = u * 0.2f;
+            const float hx = std::cos(ang) * len / 2, hy = std::sin(ang) * len / 2;
+            // The floor follows the track; the ends stand upright, the roof runs level
+            // with the floor, so the body is a slanting box.
+            const Pt body[4] = {{at.x - hx, at.y - hy},
+                                {at.x + hx, at.y + hy},
+                                {at.x + hx, at.y + hy - tall},
+                                {at.x - hx, at.y - hy - tall}};
+            c_.FillPolygon(body, 4, [&](int, int py) {
+                const float t = (static_cast<float>(py) - (at.y - tall)) / tall;
+                return Lit(Scale(livery, 0.85f + 0.25f * (1.f - std::fabs(t - 0.5f))));
+            });
+            // Its windows, stepped with the compartments.
+            for (int k = 0; k < 4; ++k) {
+                const float f = (static_cast<float>(k) + 0.5f) / 4.f - 0.5f;
+                const float wx = at.x + 2.f * hx * f, wy = at.y + 2.f * hy * f;
+                c_.FillRect(wx - len * 0.07f, wy - tall * 0.8f, wx + len * 0.07f, wy - tall * 0.45f,
+                            Lerp(Hex(0x34404A), mood_.horizon, 0.3f));
+            }
+            c_.Line(at.x - hx, at.y - hy - tall, at.x + hx, at.y + hy - tall,
+                    std::max(1.f, u * 0.012f), Hex(0xE8E2D4));
+        }
+        // The stations: a small house at the foot and one on the top.
+        const Colour wall = Lerp(style_.stone, Hex(0xE8E0D0), 0.3f);
+        for (const Pt at : {Pt{low.x - dir * u * 0.12f, base},
+                            Pt{high.x + dir * u * 0.1f, top(high.x + dir * u * 0.1f) + u * 0.02f}}) {
+            Box(at.x - u * 0.12f, at.x + u * 0.12f, at.y - u * 0.16f, at.y, wall);
+            Gable(at.x - u * 0.14f, at.x + u * 0.14f, at.y - u * 0.16f, u * 0.08f, style_.roof);
+            c_.FillRect(at.x - u * 0.03f, at.y - u * 0.09f, at.x + u * 0.03f, at.y, Hex(0x3A3430));
+        }
+    }
+
+    // A tram on its rails in a street or along a promenade: the overhead wire strung from
+    // poles along the way, the trolley pole from the roof up to it.
+    void Tram(float cx, float base, float u) {
+        const float wireY = base - u * 0.82f;
+        // The rails, the poles and the wire run the whole width (round a panorama).
+        const float railY = base + u * 0.01f;
+        c_.FillRect(-1.f, railY - u * 0.012f, W_ + 1.f, railY + u * 0.028f, Hex(0x7A746C));
+        for (float dy : {0.f, u * 0.016f})
+            c_.Line(-1.f, railY + dy, W_ + 1.f, railY + dy, std::max(1.f, u * 0.005f), Hex(0x4A4642));
+        const float gap = u * 1.25f;
+        const int poles = std::max(2, static_cast<int>(std::round(W_ / gap)));
+        const float step = W_ / static_cast<float>(poles);
+        const float first = std::fmod(cx + step * 0.5f, step);
+        for (int i = 0; i < poles; ++i) {
+            const float x = first + step * static_cast<float>(i);
+            c_.FillRect(x - u * 0.012f, wireY - u * 0.06f, x + u * 0.012f, railY - u * 0.03f,
+                        Lit(Hex(0x3E4A44)));
+            c_.Line(x, wireY - u * 0.02f, x - u * 0.14f, wireY, std::max(1.f, u * 0.008f),
+                    Hex(0x3E4A44));
+        }
+        c_.Line(-1.f, wireY, W_ + 1.f, wireY, std::max(1.f, u * 0.004f), Hex(0x2A2A2A));
+        // The tram: a double-decker or a single deck, in cream and a colour.
+        const bool upper = rng_.Chance(0.5f);
+        const Colour cream = Hex(0xEDE4C8);
+        const Colour band = Hex(rng_.Chance(0.5f) ? 0x2E6B4A : 0x8A2A30);
+        const float len = u * 0.95f, deck = u * 0.26f;
+        const float x0 = cx - len / 2, x1 = cx + len / 2;
+        const float floorY = base - u * 0.07f;
+        const float roofY = floorY - deck * (upper ? 2.f : 1.f) - u * 0.04f;
+        GroundShadow(cx, base, len * 0.6f);
+        // Bogies and wheels under it.
+        for (float bx : {x0 + len * 0.2f, x1 - len * 0.2f}) {
+            c_.FillRect(bx - u * 0.1f, floorY, bx + u * 0.1f, base - u * 0.02f, Hex(0x2A2826));
+            for (float w : {-0.06f, 0.06f})
+                c_.FillEllipse(bx + u * w, base - u * 0.025f, u * 0.035f, u * 0.035f, Hex(0x1E1C1A));
+        }
+        // The body with rounded ends: cream above, the colour below the windows.
+        c_.FillRect(x0 + u * 0.03f, roofY, x1 - u * 0.03f, floorY, Lit(cream));
+        c_.FillEllipse(x0 + u * 0.03f, (roofY + floorY) / 2, u * 0.04f, (floorY - roofY) / 2, Lit(cream));
+        c_.FillEllipse(x1 - u * 0.03f, (roofY + floorY) / 2, u * 0.04f, (floorY - roofY) / 2, Shade(cream));
+        c_.FillRect(x0, floorY - deck * 0.38f, x1, floorY, Lit(band));
+        for (int d = 0; d < (upper ? 2 : 1); ++d) {
+            const float top = floorY - deck * (static_cast<float>(d) + 1.f) - u * 0.02f * d;
+            Windows(x0 + u * 0.06f, x1 - u * 0.06f, top + deck * 0.12f, top + deck * 0.6f, 7, 1,
+                    false, Lerp(Hex(0x30383E), mood_.horizon, 0.25f));
+            c_.FillRect(x0, top + deck * 0.62f, x1, top + deck * 0.7f, Lit(band));
+        }
+        c_.FillRect(x0 + u * 0.05f, roofY - u * 0.025f, x1 - u * 0.05f, roofY, Shade(band));
+        // The headlamp, and the trolley pole up to the wire.
+        c_.FillEllipse(x1 - u * 0.01f, floorY - deck * 0.2f, u * 0.018f, u * 0.018f, Hex(0xFFF4C0));
+        const float poleX = cx - len * 0.1f;
+        c_.Line(poleX, roofY - u * 0.025f, poleX + len * 0.35f, wireY, std::max(1.f, u * 0.01f),
+                Hex(0x2A2A2A));
+        c_.FillEllipse(poleX + len * 0.35f, wireY + u * 0.004f, u * 0.012f, u * 0.008f, Hex(0x2A2A2A));
     }
 
     // Steam launches on a lake: long, low hulls of varnished wood or white paint, a

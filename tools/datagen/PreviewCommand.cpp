@@ -77,7 +77,7 @@ int PreviewPicturesCommand(int argc, char** argv) {
             requests.push_back(r);
             r.portrait = false;
             r.panorama = true;
-            r.heading = 90;
+            r.heading = 0;
             requests.push_back(r);
         }
     }

@@ -12,7 +12,8 @@ constexpr std::array<std::string_view, kSceneCount> kNames = {
     "lake",   "lighthouse", "market",  "modern",  "monument",  "moor",     "mountain", "museum",
     "palace", "park",       "pier",    "railway", "river",     "ruin",     "ship",     "stadium",
     "stones", "street",     "theatre", "tower",   "viaduct",   "village",  "zoo",      "boats",
-    "column", "ferry",      "glasshouse", "wheel",
+    "column", "ferry",      "glasshouse", "wheel", "trilithons", "funicular", "tram",
+    "cairn",
 };
 
 }  // namespace

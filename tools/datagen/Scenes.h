@@ -53,9 +53,13 @@ enum class Scene {
     Ferry,
     Glasshouse,
     Wheel,
+    Trilithons,
+    Funicular,
+    Tram,
+    Cairn,
 };
 
-inline constexpr int kSceneCount = static_cast<int>(Scene::Wheel) + 1;
+inline constexpr int kSceneCount = static_cast<int>(Scene::Cairn) + 1;
 
 std::string_view SceneName(Scene scene);
 std::optional<Scene> SceneFromName(std::string_view name);

@@ -29,7 +29,7 @@ struct SourceView {
     int year = 3000;  // 3000: present day
     bool panorama = false;
     bool portrait = false;
-    int heading = 0;  // panoramas: the landmark's heading in degrees, 0 at the left edge
+    int heading = 0;  // panoramas: the landmark's bearing in degrees from the way they open
     DayTime time = DayTime::Unset;  // drawn scenes: the light; unset, the place's own
     Season season = Season::Unset;
     Weather weather = Weather::Unset;
