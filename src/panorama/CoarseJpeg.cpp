@@ -1,0 +1,766 @@
+#include "CoarseJpeg.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace tourview {
+
+namespace {
+
+constexpr int kFastBits = 10;
+constexpr int kMaxBlocksInMcu = 10;
+// The second thread tries every place in the MCU for its first block, for this many bits
+// of its data, and goes on with the one decode they come down to.
+constexpr std::uint64_t kHypothesisWindowBits = 1 << 15;
+constexpr std::size_t kPublishEvery = 256;
+
+// A Huffman table: a lookahead table for codes of up to kFastBits bits and the canonical
+// limits for the longer ones.
+struct HuffTable {
+    bool defined = false;
+    // symbol | length << 8 for the codes that fit the lookahead; 0 for longer codes.
+    std::array<std::uint16_t, 1 << kFastBits> fast{};
+    // An AC symbol's code and extra bits together | the coefficients it advances << 8:
+    // the run and one more, 16 for a run of sixteen zeros, kEndOfBlock for the end of the
+    // block. 0 for longer codes.
+    std::array<std::uint16_t, 1 << kFastBits> skip{};
+    std::array<std::int32_t, 17> maxCode{};  // the last code of each length, -1 for none
+    std::array<std::int32_t, 17> offset{};   // values index of a length's code, less the code
+    std::array<std::uint8_t, 256> values{};
+    int count = 0;
+};
+
+// Added to the coefficient index by an end of block: past any index a run reaches, so that
+// the block's loop ends and an overrun (65..79) still shows.
+constexpr int kEndOfBlock = 128;
+
+bool BuildTable(HuffTable& t, const std::uint8_t* counts, const std::uint8_t* values, int n) {
+    t = HuffTable{};
+    std::int32_t code = 0;
+    int k = 0;
+    for (int l = 1; l <= 16; ++l) {
+        const int c = counts[l - 1];
+        t.offset[l] = k - code;
+        code += c;
+        k += c;
+        // Codes may not run out, nor take the all-ones code of a length.
+        if (code >= (std::int32_t{1} << l)) return false;
+        t.maxCode[l] = c > 0 ? code - 1 : -1;
+        if (l <= kFastBits) {
+            for (int i = 0; i < c; ++i) {
+                const std::int32_t own = code - c + i;
+                const std::uint8_t sym = values[k - c + i];
+                const int first = own << (kFastBits - l), last = (own + 1) << (kFastBits - l);
+                const int run = sym >> 4, size = sym & 15;
+                const int advance = size != 0 ? run + 1 : run == 15 ? 16 : kEndOfBlock;
+                for (int j = first; j < last; ++j) {
+                    t.fast[j] = static_cast<std::uint16_t>(sym | l << 8);
+                    t.skip[j] = static_cast<std::uint16_t>((l + size) | advance << 8);
+                }
+            }
+        }
+        code <<= 1;
+    }
+    if (k != n) return false;
+    std::copy(values, values + n, t.values.begin());
+    t.count = n;
+    t.defined = true;
+    return true;
+}
+
+bool HasFF(std::uint64_t w) {
+    const std::uint64_t v = ~w;
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
+// The entropy-coded bits, stuffed zero bytes removed. At a marker (or the end of the
+// bytes) it stops and feeds zero bits; realEnd is then the position where the data ended.
+struct BitReader {
+    const std::uint8_t* p = nullptr;
+    const std::uint8_t* end = nullptr;
+    std::uint64_t acc = 0;  // the next bits, from the top
+    int bits = 0;
+    std::uint64_t loaded = 0;  // bits taken into acc, fill included
+    std::uint64_t realEnd = 0;
+    bool atMarker = false;
+
+    BitReader() = default;
+    BitReader(const std::uint8_t* from, const std::uint8_t* to) : p(from), end(to) {}
+
+    std::uint64_t Position() const { return loaded - static_cast<std::uint64_t>(bits); }
+    bool Overran() const { return atMarker && Position() > realEnd; }
+
+    void Refill() {
+        while (bits <= 56) {
+            if (!atMarker && end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (!HasFF(w)) {
+                    w = __builtin_bswap64(w);
+                    const int n = (64 - bits) >> 3;
+                    acc |= w >> bits;
+                    bits += 8 * n;
+                    if (bits < 64) acc &= ~(~0ull >> bits);
+                    p += n;
+                    loaded += 8 * static_cast<std::uint64_t>(n);
+                    return;
+                }
+            }
+            unsigned byte = 0;
+            if (!atMarker) {
+                if (p < end && *p != 0xFF) {
+                    byte = *p++;
+                } else if (end - p >= 2 && p[1] == 0) {
+                    byte = 0xFF;
+                    p += 2;
+                } else {
+                    atMarker = true;
+                    realEnd = loaded;
+                }
+            }
+            acc |= static_cast<std::uint64_t>(byte) << (56 - bits);
+            bits += 8;
+            loaded += 8;
+        }
+    }
+    std::uint32_t Peek(int n) const { return static_cast<std::uint32_t>(acc >> (64 - n)); }
+    void Skip(int n) {
+        acc <<= n;
+        bits -= n;
+    }
+    std::int32_t Get(int n) {
+        if (n == 0) return 0;
+        const std::int32_t v = static_cast<std::int32_t>(acc >> (64 - n));
+        Skip(n);
+        return v;
+    }
+};
+
+// A code longer than the lookahead; -1 when no code matches.
+int SlowSymbol(BitReader& r, const HuffTable& t) {
+    const std::uint32_t c16 = r.Peek(16);
+    for (int l = kFastBits + 1; l <= 16; ++l) {
+        const std::int32_t c = static_cast<std::int32_t>(c16 >> (16 - l));
+        if (c <= t.maxCode[l]) {
+            const int at = c + t.offset[l];
+            if (at < 0 || at >= t.count) return -1;
+            r.Skip(l);
+            return t.values[at];
+        }
+    }
+    return -1;
+}
+
+// One block: its DC difference, the AC coefficients stepped over. False for a code that is
+// in no table or a block that runs past its 64 coefficients.
+inline bool DecodeBlock(BitReader& r, const HuffTable& dc, const HuffTable& ac, int& diff) {
+    if (r.bits < 32) r.Refill();
+    int s;
+    const std::uint16_t e = dc.fast[r.Peek(kFastBits)];
+    if (e != 0) {
+        r.Skip(e >> 8);
+        s = e & 0xFF;
+    } else {
+        s = SlowSymbol(r, dc);
+    }
+    if (s < 0 || s > 11) return false;
+    const std::int32_t v = r.Get(s);
+    diff = s == 0 ? 0 : v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+    int k = 1;
+    while (k < 64) {
+        if (r.bits < 32) r.Refill();
+        const std::uint16_t a = ac.skip[r.Peek(kFastBits)];
+        if (a != 0) {
+            r.Skip(a & 0xFF);
+            k += a >> 8;
+            continue;
+        }
+        const int sym = SlowSymbol(r, ac);
+        if (sym < 0) return false;
+        const int run = sym >> 4, size = sym & 15;
+        if (size != 0) {
+            r.Skip(size);
+            k += run + 1;
+        } else if (run == 15) {
+            k += 16;
+        } else {
+            break;
+        }
+    }
+    return k <= 64 || k >= kEndOfBlock;
+}
+
+struct Component {
+    int id = 0;
+    int h = 1, v = 1;  // sampling factors as placed in the MCU (1 in a one-component scan)
+    int quant = 0;
+    int blocksWide = 0, blocksHigh = 0;
+    std::vector<std::uint8_t> plane;  // one sample per block
+};
+
+struct Slot {
+    int comp = 0, dx = 0, dy = 0;
+    const HuffTable* dc = nullptr;
+    const HuffTable* ac = nullptr;
+    int quant = 1;
+};
+
+// What a block's DC prediction makes of a sample, as an 8x8 block's inverse transform
+// reduced to one output pixel rounds it.
+inline std::uint8_t DcSample(std::int32_t pred, int quant) {
+    const std::int64_t v = ((static_cast<std::int64_t>(pred) * quant + 4) >> 3) + 128;
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
+}
+
+struct Record {
+    std::uint32_t pos;  // bits from the second thread's starting byte
+    std::int16_t diff;
+    std::uint8_t slot;
+};
+
+// What the second thread of a split without restart markers leaves for the first.
+struct SecondHalf {
+    const std::uint8_t* start = nullptr;
+    std::unique_ptr<Record[]> records;
+    std::size_t capacity = 0;
+    std::atomic<std::size_t> published{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> abandon{false};
+    // Valid once done: where the last recorded block ended and the data ended, and
+    // whether an end-of-image marker ends it.
+    std::uint64_t stopPos = 0;
+    std::uint64_t realEnd = 0;
+    bool reachedEnd = false;
+};
+
+class CoarseDecoder {
+  public:
+    bool Parse(const std::uint8_t* data, std::size_t size);
+    bool Decode(const CoarseJpegOptions& options, CoarseSplit& split);
+    void ToRgb(CoarsePicture& picture) const;
+
+  private:
+    bool DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
+                   const std::uint8_t* endMarker);
+    bool DecodeSplitAtRestart(CoarseSplit& split);
+    bool DecodeSplitBySync(const CoarseJpegOptions& options, bool& synced);
+    void RunSecondHalf(SecondHalf& half) const;
+    bool AtSegmentEnd(BitReader& r, int code, const std::uint8_t* at) const;
+    void Place(int mcu, int slot, std::int32_t pred) {
+        const Slot& s = slots_[slot];
+        Component& c = comps_[s.comp];
+        const int mx = mcu % mcusWide_, my = mcu / mcusWide_;
+        c.plane[static_cast<std::size_t>(my * c.v + s.dy) * c.blocksWide + mx * c.h + s.dx] =
+            DcSample(pred, s.quant);
+    }
+
+    const std::uint8_t* data_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    const std::uint8_t* scan_ = nullptr;  // the first byte of entropy data
+    int width_ = 0, height_ = 0;
+    int hmax_ = 1, vmax_ = 1;
+    int mcusWide_ = 0, mcusHigh_ = 0, mcuCount_ = 0;
+    int restart_ = 0;
+    int compCount_ = 0;
+    std::array<Component, 3> comps_{};
+    std::array<Slot, kMaxBlocksInMcu> slots_{};
+    int blocksInMcu_ = 0;
+    std::array<HuffTable, 4> dcTables_{}, acTables_{};
+    std::array<std::array<int, 64>, 4> quant_{};
+    std::array<bool, 4> quantDefined_{};
+};
+
+int Be16(const std::uint8_t* p) {
+    return p[0] << 8 | p[1];
+}
+
+bool CoarseDecoder::Parse(const std::uint8_t* data, std::size_t size) {
+    data_ = data;
+    end_ = data + size;
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    const std::uint8_t* p = data + 2;
+    bool frame = false, jfif = false, adobe = false;
+    int adobeTransform = -1;
+    struct FrameComp {
+        int id, h, v, q;
+    };
+    std::array<FrameComp, 3> fc{};
+    for (;;) {
+        if (end_ - p < 2 || p[0] != 0xFF) return false;
+        while (p < end_ && *p == 0xFF)
+            ++p;
+        if (end_ - p < 3) return false;
+        const int marker = *p++;
+        const int length = Be16(p);
+        if (length < 2 || end_ - p < length) return false;
+        const std::uint8_t* seg = p + 2;
+        const int n = length - 2;
+        p += length;
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            if (marker == 0xE0 && n >= 5 && std::memcmp(seg, "JFIF", 5) == 0) jfif = true;
+            if (marker == 0xEE && n >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
+                adobe = true;
+                adobeTransform = seg[11];
+            }
+            continue;
+        }
+        switch (marker) {
+            case 0xDB: {  // quantisation tables
+                for (int i = 0; i < n;) {
+                    const int pq = seg[i] >> 4, tq = seg[i] & 15;
+                    const int bytes = pq == 0 ? 64 : 128;
+                    if (pq > 1 || tq > 3 || n - i - 1 < bytes) return false;
+                    for (int j = 0; j < 64; ++j)
+                        quant_[tq][j] = pq == 0 ? seg[i + 1 + j] : Be16(seg + i + 1 + 2 * j);
+                    quantDefined_[tq] = true;
+                    i += 1 + bytes;
+                }
+                break;
+            }
+            case 0xC4: {  // Huffman tables
+                for (int i = 0; i < n;) {
+                    if (n - i < 17) return false;
+                    const int tc = seg[i] >> 4, th = seg[i] & 15;
+                    if (tc > 1 || th > 3) return false;
+                    int total = 0;
+                    for (int j = 0; j < 16; ++j)
+                        total += seg[i + 1 + j];
+                    if (total > 256 || n - i - 17 < total) return false;
+                    HuffTable& t = tc == 0 ? dcTables_[th] : acTables_[th];
+                    if (!BuildTable(t, seg + i + 1, seg + i + 17, total)) return false;
+                    i += 17 + total;
+                }
+                break;
+            }
+            case 0xDD:  // restart interval
+                if (n != 2) return false;
+                restart_ = Be16(seg);
+                break;
+            case 0xC0:
+            case 0xC1: {  // baseline and extended sequential, Huffman-coded
+                if (frame || n < 6 || seg[0] != 8) return false;
+                height_ = Be16(seg + 1);
+                width_ = Be16(seg + 3);
+                compCount_ = seg[5];
+                if (width_ == 0 || height_ == 0) return false;
+                if (compCount_ != 1 && compCount_ != 3) return false;
+                if (n != 6 + 3 * compCount_) return false;
+                for (int c = 0; c < compCount_; ++c) {
+                    const std::uint8_t* d = seg + 6 + 3 * c;
+                    fc[c] = {d[0], d[1] >> 4, d[1] & 15, d[2]};
+                    if (fc[c].h < 1 || fc[c].h > 4 || fc[c].v < 1 || fc[c].v > 4 || fc[c].q > 3)
+                        return false;
+                }
+                frame = true;
+                break;
+            }
+            case 0xDA: {  // the scan: the one this decoder reads
+                if (!frame || n < 1) return false;
+                const int ns = seg[0];
+                if (ns != compCount_ || n != 4 + 2 * ns) return false;
+                const std::uint8_t* tail = seg + 1 + 2 * ns;
+                if (tail[0] != 0 || tail[1] != 63 || tail[2] != 0) return false;
+                if (compCount_ == 3) {
+                    // Colour the way the full decoder reads it: YCbCr unless marked otherwise.
+                    if (adobe && adobeTransform != 1) return false;
+                    if (!jfif && !adobe && fc[0].id == 'R' && fc[1].id == 'G' && fc[2].id == 'B')
+                        return false;
+                }
+                for (int c = 0; c < compCount_; ++c) {
+                    hmax_ = std::max(hmax_, fc[c].h);
+                    vmax_ = std::max(vmax_, fc[c].v);
+                }
+                if (compCount_ == 1) {
+                    hmax_ = vmax_ = 1;
+                    fc[0].h = fc[0].v = 1;
+                }
+                // The first component gives the picture's pixels; the others are shared.
+                if (fc[0].h != hmax_ || fc[0].v != vmax_) return false;
+                blocksInMcu_ = 0;
+                for (int i = 0; i < ns; ++i) {
+                    const int id = seg[1 + 2 * i];
+                    const int td = seg[2 + 2 * i] >> 4, ta = seg[2 + 2 * i] & 15;
+                    int c = 0;
+                    while (c < compCount_ && fc[c].id != id)
+                        ++c;
+                    if (c == compCount_ || td > 3 || ta > 3) return false;
+                    if (!dcTables_[td].defined || !acTables_[ta].defined) return false;
+                    if (!quantDefined_[fc[c].q]) return false;
+                    if (hmax_ % fc[c].h != 0 || vmax_ % fc[c].v != 0) return false;
+                    Component& comp = comps_[i];
+                    comp.id = c;
+                    comp.h = fc[c].h;
+                    comp.v = fc[c].v;
+                    comp.quant = quant_[fc[c].q][0];
+                    for (int dy = 0; dy < comp.v; ++dy) {
+                        for (int dx = 0; dx < comp.h; ++dx) {
+                            if (blocksInMcu_ == kMaxBlocksInMcu) return false;
+                            slots_[blocksInMcu_++] = {i, dx, dy, &dcTables_[td], &acTables_[ta],
+                                                      comp.quant};
+                        }
+                    }
+                }
+                // The scan's order is the MCU's; the picture wants the frame's.
+                for (int i = 0; i < ns; ++i)
+                    if (comps_[i].id != i) return false;
+                mcusWide_ = (width_ + 8 * hmax_ - 1) / (8 * hmax_);
+                mcusHigh_ = (height_ + 8 * vmax_ - 1) / (8 * vmax_);
+                mcuCount_ = mcusWide_ * mcusHigh_;
+                for (int c = 0; c < compCount_; ++c) {
+                    Component& comp = comps_[c];
+                    comp.blocksWide = mcusWide_ * comp.h;
+                    comp.blocksHigh = mcusHigh_ * comp.v;
+                    comp.plane.assign(static_cast<std::size_t>(comp.blocksWide) * comp.blocksHigh,
+                                      0);
+                }
+                scan_ = p;
+                return true;
+            }
+            default:
+                // Progressive, lossless, arithmetic-coded, hierarchical, a line count
+                // after the scan: all for the full decoder.
+                return false;
+        }
+    }
+}
+
+// The segment's data ended within its last byte and the marker `code` follows (at `at`
+// when given).
+bool CoarseDecoder::AtSegmentEnd(BitReader& r, int code, const std::uint8_t* at) const {
+    r.Refill();
+    if (!r.atMarker || r.Position() > r.realEnd || r.realEnd - r.Position() >= 8) return false;
+    const std::uint8_t* q = r.p;
+    while (q < end_ && *q == 0xFF)
+        ++q;
+    if (q >= end_ || *q != code) return false;
+    return at == nullptr || q == at + 1;
+}
+
+// MCUs firstMcu..lastMcu - 1 from `from`, a segment's first byte; restart markers where
+// the interval puts them; then the end of image, or the restart marker at endMarker.
+bool CoarseDecoder::DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
+                              const std::uint8_t* endMarker) {
+    BitReader r(from, end_);
+    std::int32_t pred[3] = {0, 0, 0};
+    for (int m = firstMcu; m < lastMcu; ++m) {
+        if (restart_ != 0 && m != firstMcu && m % restart_ == 0) {
+            if (!AtSegmentEnd(r, 0xD0 + (m / restart_ - 1) % 8, nullptr)) return false;
+            const std::uint8_t* q = r.p;
+            while (*q == 0xFF)
+                ++q;
+            r = BitReader(q + 1, end_);
+            pred[0] = pred[1] = pred[2] = 0;
+        }
+        for (int b = 0; b < blocksInMcu_; ++b) {
+            const Slot& s = slots_[b];
+            int diff;
+            if (!DecodeBlock(r, *s.dc, *s.ac, diff)) return false;
+            pred[s.comp] = static_cast<std::int32_t>(static_cast<std::uint32_t>(pred[s.comp]) +
+                                                     static_cast<std::uint32_t>(diff));
+            Place(m, b, pred[s.comp]);
+        }
+    }
+    if (endMarker == nullptr) return AtSegmentEnd(r, 0xD9, nullptr);
+    return AtSegmentEnd(r, endMarker[1], endMarker);
+}
+
+// Two runs of whole restart intervals, split at the marker nearest past the middle.
+bool CoarseDecoder::DecodeSplitAtRestart(CoarseSplit& split) {
+    const std::uint8_t* marker = nullptr;
+    for (const std::uint8_t* q = scan_ + (end_ - scan_) / 2; q + 1 < end_; ++q) {
+        q = static_cast<const std::uint8_t*>(std::memchr(q, 0xFF, end_ - q));
+        if (q == nullptr || q + 1 >= end_) break;
+        if (q[1] >= 0xD0 && q[1] <= 0xD7) {
+            marker = q;
+            break;
+        }
+    }
+    if (marker == nullptr) return DecodeRun(scan_, 0, mcuCount_, nullptr);
+    // The intervals after the marker: one more than the restart markers up to the end of
+    // the image.
+    int after = 1;
+    for (const std::uint8_t* q = marker + 2; q + 1 < end_; ++q) {
+        q = static_cast<const std::uint8_t*>(std::memchr(q, 0xFF, end_ - q));
+        if (q == nullptr || q + 1 >= end_ || q[1] == 0xD9) break;
+        if (q[1] >= 0xD0 && q[1] <= 0xD7) ++after;
+    }
+    const int intervals = (mcuCount_ + restart_ - 1) / restart_;
+    const int first = intervals - after;  // the interval the second run begins with
+    if (first < 1 || (first - 1) % 8 != marker[1] - 0xD0) return false;
+    split = CoarseSplit::Restart;
+    bool second = false;
+    std::thread t([&] { second = DecodeRun(marker + 2, first * restart_, mcuCount_, nullptr); });
+    const bool one = DecodeRun(scan_, 0, first * restart_, marker);
+    t.join();
+    return one && second;
+}
+
+// The second thread's decode from a byte near the middle: every place in the MCU for its
+// first block, until they come down to one decode, which it then records block by block.
+void CoarseDecoder::RunSecondHalf(SecondHalf& half) const {
+    struct Guess {
+        BitReader r;
+        int slot;
+        bool alive;
+    };
+    std::array<Guess, kMaxBlocksInMcu> guesses;
+    int alive = blocksInMcu_;
+    for (int i = 0; i < blocksInMcu_; ++i)
+        guesses[i] = {BitReader(half.start, end_), i, true};
+    // The decode furthest behind goes a block further; two that reach the same block start
+    // at the same place in the MCU are one from there on.
+    while (alive > 1) {
+        Guess* g = nullptr;
+        for (int i = 0; i < blocksInMcu_; ++i)
+            if (guesses[i].alive && (g == nullptr || guesses[i].r.Position() < g->r.Position()))
+                g = &guesses[i];
+        if (g->r.Position() > kHypothesisWindowBits) break;
+        int diff;
+        const Slot& s = slots_[g->slot];
+        if (!DecodeBlock(g->r, *s.dc, *s.ac, diff) || g->r.Overran()) {
+            g->alive = false;
+            --alive;
+            continue;
+        }
+        g->slot = g->slot + 1 == blocksInMcu_ ? 0 : g->slot + 1;
+        for (int i = 0; i < blocksInMcu_; ++i) {
+            Guess& o = guesses[i];
+            if (&o != g && o.alive && o.slot == g->slot && o.r.Position() == g->r.Position()) {
+                g->alive = false;
+                --alive;
+                break;
+            }
+        }
+    }
+    // Several still apart: the one that has come furthest.
+    Guess* g = nullptr;
+    for (int i = 0; i < blocksInMcu_; ++i)
+        if (guesses[i].alive && (g == nullptr || guesses[i].r.Position() > g->r.Position()))
+            g = &guesses[i];
+    std::size_t n = 0;
+    if (g != nullptr) {
+        BitReader r = g->r;
+        int slot = g->slot;
+        for (;;) {
+            const std::uint64_t at = r.Position();
+            if (n == half.capacity || at > 0xFFFFFFFFu) break;
+            int diff;
+            const Slot& s = slots_[slot];
+            if (!DecodeBlock(r, *s.dc, *s.ac, diff) || r.Overran()) {
+                half.stopPos = at;
+                break;
+            }
+            half.records[n++] = {static_cast<std::uint32_t>(at), static_cast<std::int16_t>(diff),
+                                 static_cast<std::uint8_t>(slot)};
+            half.stopPos = r.Position();
+            slot = slot + 1 == blocksInMcu_ ? 0 : slot + 1;
+            if (n % kPublishEvery == 0) {
+                half.published.store(n, std::memory_order_release);
+                if (half.abandon.load(std::memory_order_relaxed)) break;
+            }
+        }
+        // After the last block: the marker that ends the data, which must end the image.
+        if (r.atMarker) {
+            const std::uint8_t* q = r.p;
+            while (q < end_ && *q == 0xFF)
+                ++q;
+            half.reachedEnd = q < end_ && *q == 0xD9;
+            half.realEnd = r.realEnd;
+        }
+    }
+    half.published.store(n, std::memory_order_release);
+    half.done.store(true, std::memory_order_release);
+}
+
+// The first thread decodes from the start; past the second thread's starting byte it
+// looks at each block start for the second's record of the same block start and place in
+// the MCU. From there on the second's decode is the true one: its DC differences are
+// added to the first thread's predictions and its blocks numbered on from the first's.
+bool CoarseDecoder::DecodeSplitBySync(const CoarseJpegOptions& options, bool& synced) {
+    synced = false;
+    const std::uint8_t* start = scan_ + (end_ - scan_) / 2;
+    while (start < end_ && (start[-1] == 0xFF || start[0] == 0xFF))
+        ++start;
+    if (end_ - start < 16) return DecodeRun(scan_, 0, mcuCount_, nullptr);
+    // The data bits before the starting byte: its bytes less the stuffed zeros.
+    std::uint64_t stuffed = 0;
+    for (const std::uint8_t* q = scan_; q < start;) {
+        q = static_cast<const std::uint8_t*>(std::memchr(q, 0xFF, start - q));
+        if (q == nullptr) break;
+        if (q + 1 < start && q[1] == 0) ++stuffed;
+        q += 2;
+    }
+    const std::uint64_t anchor = 8 * (static_cast<std::uint64_t>(start - scan_) - stuffed);
+
+    SecondHalf half;
+    half.start = start;
+    const std::size_t blocks = static_cast<std::size_t>(mcuCount_) * blocksInMcu_;
+    half.capacity = blocks;
+    half.records.reset(new Record[blocks]);
+    std::thread t([this, &half] { RunSecondHalf(half); });
+
+    BitReader r(scan_, end_);
+    std::int32_t pred[3] = {0, 0, 0};
+    bool watching = true;
+    std::size_t cursor = 0;
+    bool ok = true, adopted = false;
+    for (int m = 0; ok && !adopted && m < mcuCount_; ++m) {
+        for (int b = 0; b < blocksInMcu_; ++b) {
+            if (watching && r.Position() >= anchor) {
+                const std::uint64_t rel = r.Position() - anchor;
+                if (rel > options.syncWindowBits) {
+                    watching = false;
+                    half.abandon = true;
+                } else {
+                    // The second thread's records up to here.
+                    for (;;) {
+                        const std::size_t avail = half.published.load(std::memory_order_acquire);
+                        while (cursor < avail && half.records[cursor].pos < rel)
+                            ++cursor;
+                        if (cursor < avail) break;
+                        if (half.done.load(std::memory_order_acquire) &&
+                            avail == half.published.load(std::memory_order_acquire)) {
+                            watching = false;
+                            break;
+                        }
+                        std::this_thread::yield();
+                    }
+                    if (watching && half.records[cursor].pos == rel &&
+                        half.records[cursor].slot == b) {
+                        watching = false;
+                        t.join();
+                        // The rest of the picture from the records, when they reach the end
+                        // of the image.
+                        const std::size_t need =
+                            blocks - (static_cast<std::size_t>(m) * blocksInMcu_ + b);
+                        const std::size_t have = half.published.load();
+                        if (have - cursor >= need && half.reachedEnd) {
+                            const std::uint64_t last = have - cursor > need
+                                                           ? half.records[cursor + need].pos
+                                                           : half.stopPos;
+                            if (last <= half.realEnd && half.realEnd - last < 8) {
+                                int mm = m, bb = b;
+                                for (std::size_t i = cursor; i < cursor + need; ++i) {
+                                    const Record& rec = half.records[i];
+                                    const int c = slots_[bb].comp;
+                                    pred[c] = static_cast<std::int32_t>(
+                                        static_cast<std::uint32_t>(pred[c]) +
+                                        static_cast<std::uint32_t>(rec.diff));
+                                    Place(mm, bb, pred[c]);
+                                    if (++bb == blocksInMcu_) {
+                                        bb = 0;
+                                        ++mm;
+                                    }
+                                }
+                                adopted = true;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+            const Slot& s = slots_[b];
+            int diff;
+            if (!DecodeBlock(r, *s.dc, *s.ac, diff)) {
+                ok = false;
+                break;
+            }
+            pred[s.comp] = static_cast<std::int32_t>(static_cast<std::uint32_t>(pred[s.comp]) +
+                                                     static_cast<std::uint32_t>(diff));
+            Place(m, b, pred[s.comp]);
+        }
+    }
+    half.abandon = true;
+    if (t.joinable()) t.join();
+    if (adopted) {
+        synced = true;
+        return true;
+    }
+    return ok && AtSegmentEnd(r, 0xD9, nullptr);
+}
+
+bool CoarseDecoder::Decode(const CoarseJpegOptions& options, CoarseSplit& split) {
+    split = CoarseSplit::OneThread;
+    if (options.threads < 2 || static_cast<std::size_t>(end_ - scan_) < options.minSplitBytes)
+        return DecodeRun(scan_, 0, mcuCount_, nullptr);
+    if (restart_ != 0) return DecodeSplitAtRestart(split);
+    bool synced = false;
+    const bool ok = DecodeSplitBySync(options, synced);
+    split = synced ? CoarseSplit::Synced : CoarseSplit::NotSynced;
+    return ok;
+}
+
+// A JFIF colour conversion in the full decoder's fixed point.
+struct YccTables {
+    std::array<int, 256> crR{}, cbB{}, crG{}, cbG{};
+    YccTables() {
+        constexpr int kHalf = 1 << 15;
+        const auto fix = [](double x) { return static_cast<int>(x * 65536 + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const int x = i - 128;
+            crR[i] = (fix(1.40200) * x + kHalf) >> 16;
+            cbB[i] = (fix(1.77200) * x + kHalf) >> 16;
+            crG[i] = -fix(0.71414) * x;
+            cbG[i] = -fix(0.34414) * x + kHalf;
+        }
+    }
+};
+
+std::uint8_t Clamp255(int v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+void CoarseDecoder::ToRgb(CoarsePicture& picture) const {
+    static const YccTables ycc;
+    picture.width = (width_ + 7) / 8;
+    picture.height = (height_ + 7) / 8;
+    picture.rgb.resize(3 * static_cast<std::size_t>(picture.width) * picture.height);
+    const Component& luma = comps_[0];
+    for (int y = 0; y < picture.height; ++y) {
+        std::uint8_t* out = picture.rgb.data() + 3 * static_cast<std::size_t>(y) * picture.width;
+        const std::uint8_t* lum = luma.plane.data() + static_cast<std::size_t>(y) * luma.blocksWide;
+        if (compCount_ == 1) {
+            for (int x = 0; x < picture.width; ++x)
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = lum[x];
+            continue;
+        }
+        // Each chroma sample spread over the luma blocks it covers, as the full decoder's
+        // scaled output does for chroma halved in one direction.
+        const Component& cb = comps_[1];
+        const Component& cr = comps_[2];
+        const std::uint8_t* cbRow =
+            cb.plane.data() + static_cast<std::size_t>(y * cb.v / vmax_) * cb.blocksWide;
+        const std::uint8_t* crRow =
+            cr.plane.data() + static_cast<std::size_t>(y * cr.v / vmax_) * cr.blocksWide;
+        const int cbStep = hmax_ / cb.h, crStep = hmax_ / cr.h;
+        for (int x = 0; x < picture.width; ++x) {
+            const int l = lum[x];
+            const int u = cbRow[x / cbStep], v = crRow[x / crStep];
+            out[3 * x] = Clamp255(l + ycc.crR[v]);
+            out[3 * x + 1] = Clamp255(l + ((ycc.cbG[u] + ycc.crG[v]) >> 16));
+            out[3 * x + 2] = Clamp255(l + ycc.cbB[u]);
+        }
+    }
+}
+
+}  // namespace
+
+bool DecodeCoarseJpeg(const std::uint8_t* data, std::size_t size, CoarsePicture& picture,
+                      const CoarseJpegOptions& options) {
+    CoarseSplit split = CoarseSplit::OneThread;
+    if (options.split != nullptr) *options.split = split;
+    if (data == nullptr) return false;
+    CoarseDecoder decoder;
+    if (!decoder.Parse(data, size)) return false;
+    const bool ok = decoder.Decode(options, split);
+    if (options.split != nullptr) *options.split = split;
+    if (!ok) return false;
+    decoder.ToRgb(picture);
+    return true;
+}
+
+}  // namespace tourview
