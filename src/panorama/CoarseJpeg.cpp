@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
+
+#include <sys/mman.h>
 
 namespace tourview {
 
@@ -13,6 +16,8 @@ namespace {
 
 constexpr int kFastBits = 10;
 constexpr int kMaxBlocksInMcu = 10;
+// Far past the largest sphere (16384 x 8192 in 4:4:4 has 6.3 million blocks).
+constexpr std::size_t kMaxBlocks = std::size_t{1} << 26;
 // The second thread tries every place in the MCU for its first block, for this many bits
 // of its data, and goes on with the one decode they come down to.
 constexpr std::uint64_t kHypothesisWindowBits = 1 << 15;
@@ -198,50 +203,101 @@ struct Component {
     int id = 0;
     int h = 1, v = 1;  // sampling factors as placed in the MCU (1 in a one-component scan)
     int quant = 0;
-    int blocksWide = 0, blocksHigh = 0;
-    std::vector<std::uint8_t> plane;  // one sample per block
+    int firstSlot = 0;  // its first block's place in the MCU
 };
 
 struct Slot {
-    int comp = 0, dx = 0, dy = 0;
+    int comp = 0;
     const HuffTable* dc = nullptr;
     const HuffTable* ac = nullptr;
-    int quant = 1;
+};
+
+// Scratch memory of a decode, in large pages where the system has them: a picture's worth
+// of fresh small pages costs more to fault in than the decode itself.
+template <class T>
+class LargeArray {
+  public:
+    LargeArray() = default;
+    LargeArray(const LargeArray&) = delete;
+    LargeArray& operator=(const LargeArray&) = delete;
+    ~LargeArray() { Free(); }
+    bool Reserve(std::size_t count) {
+        if (count <= capacity_) return true;
+        Free();
+        constexpr std::size_t kPage = std::size_t{2} << 20;
+        const std::size_t bytes = (count * sizeof(T) + kPage - 1) / kPage * kPage;
+        void* p = std::aligned_alloc(kPage, bytes);
+        if (p == nullptr) return false;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        data_ = static_cast<T*>(p);
+        capacity_ = bytes / sizeof(T);
+        return true;
+    }
+    void Free() {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+    void Swap(LargeArray& other) {
+        std::swap(data_, other.data_);
+        std::swap(capacity_, other.capacity_);
+    }
+    T* Data() const { return data_; }
+    std::size_t Capacity() const { return capacity_; }
+
+  private:
+    T* data_ = nullptr;
+    std::size_t capacity_ = 0;
 };
 
 // What a block's DC prediction makes of a sample, as an 8x8 block's inverse transform
 // reduced to one output pixel rounds it.
-inline std::uint8_t DcSample(std::int32_t pred, int quant) {
-    const std::int64_t v = ((static_cast<std::int64_t>(pred) * quant + 4) >> 3) + 128;
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
+inline std::uint8_t DcSample(std::uint16_t pred, int quant) {
+    const int v = ((static_cast<std::int16_t>(pred) * quant + 4) >> 3) + 128;
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
-struct Record {
+// A block start of the second thread's decode, with its predictions before the block.
+struct SyncRecord {
     std::uint32_t pos;  // bits from the second thread's starting byte
-    std::int16_t diff;
+    std::array<std::uint16_t, 3> pred;
     std::uint8_t slot;
 };
+
+constexpr std::size_t kMaxSyncRecords = (std::size_t{2} << 20) / sizeof(SyncRecord);
+constexpr int kEndRing = 16;
 
 // What the second thread of a split without restart markers leaves for the first.
 struct SecondHalf {
     const std::uint8_t* start = nullptr;
-    std::unique_ptr<Record[]> records;
-    std::size_t capacity = 0;
+    std::uint64_t windowBits = 0;
+    SyncRecord* records = nullptr;  // kMaxSyncRecords, for the blocks within the window
     std::atomic<std::size_t> published{0};
+    std::atomic<bool> recordsEnd{false};
     std::atomic<bool> done{false};
     std::atomic<bool> abandon{false};
-    // Valid once done: where the last recorded block ended and the data ended, and
-    // whether an end-of-image marker ends it.
-    std::uint64_t stopPos = 0;
+    // Each block's DC prediction, the second thread's own, from its first recorded block.
+    std::uint16_t* values = nullptr;
+    std::size_t capacity = 0;
+    // Valid once done: the blocks decoded, where the last ones ended, where the data ended
+    // and whether an end-of-image marker follows it.
+    std::size_t count = 0;
+    std::array<std::uint64_t, kEndRing> ends{};
     std::uint64_t realEnd = 0;
     bool reachedEnd = false;
 };
 
-class CoarseDecoder {
+}  // namespace
+
+class CoarseJpeg::Decoder {
   public:
     bool Parse(const std::uint8_t* data, std::size_t size);
     bool Decode(const CoarseJpegOptions& options, CoarseSplit& split);
-    void ToRgb(CoarsePicture& picture) const;
+    int Width() const { return (width_ + 7) / 8; }
+    int Height() const { return (height_ + 7) / 8; }
+    void Row(int y, std::uint8_t* rgb) const;
 
   private:
     bool DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
@@ -250,20 +306,14 @@ class CoarseDecoder {
     bool DecodeSplitBySync(const CoarseJpegOptions& options, bool& synced);
     void RunSecondHalf(SecondHalf& half) const;
     bool AtSegmentEnd(BitReader& r, int code, const std::uint8_t* at) const;
-    void Place(int mcu, int slot, std::int32_t pred) {
-        const Slot& s = slots_[slot];
-        Component& c = comps_[s.comp];
-        const int mx = mcu % mcusWide_, my = mcu / mcusWide_;
-        c.plane[static_cast<std::size_t>(my * c.v + s.dy) * c.blocksWide + mx * c.h + s.dx] =
-            DcSample(pred, s.quant);
-    }
+    int Next(int slot) const { return slot + 1 == blocksInMcu_ ? 0 : slot + 1; }
 
-    const std::uint8_t* data_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     const std::uint8_t* scan_ = nullptr;  // the first byte of entropy data
     int width_ = 0, height_ = 0;
     int hmax_ = 1, vmax_ = 1;
     int mcusWide_ = 0, mcusHigh_ = 0, mcuCount_ = 0;
+    std::size_t blockCount_ = 0;
     int restart_ = 0;
     int compCount_ = 0;
     std::array<Component, 3> comps_{};
@@ -272,14 +322,25 @@ class CoarseDecoder {
     std::array<HuffTable, 4> dcTables_{}, acTables_{};
     std::array<std::array<int, 64>, 4> quant_{};
     std::array<bool, 4> quantDefined_{};
+    // Where each output column finds its block of each component, less the row's part.
+    std::array<std::vector<std::uint32_t>, 3> columns_;
+
+  public:
+    // The DC prediction of every block, in the order of the data (MCU by MCU).
+    LargeArray<std::uint16_t> dc;
+    LargeArray<std::uint16_t> tail;  // the second thread's, before they are joined
+    LargeArray<SyncRecord> records;
 };
+
+namespace {
 
 int Be16(const std::uint8_t* p) {
     return p[0] << 8 | p[1];
 }
 
-bool CoarseDecoder::Parse(const std::uint8_t* data, std::size_t size) {
-    data_ = data;
+}  // namespace
+
+bool CoarseJpeg::Decoder::Parse(const std::uint8_t* data, std::size_t size) {
     end_ = data + size;
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
     const std::uint8_t* p = data + 2;
@@ -396,11 +457,11 @@ bool CoarseDecoder::Parse(const std::uint8_t* data, std::size_t size) {
                     comp.h = fc[c].h;
                     comp.v = fc[c].v;
                     comp.quant = quant_[fc[c].q][0];
+                    comp.firstSlot = blocksInMcu_;
                     for (int dy = 0; dy < comp.v; ++dy) {
                         for (int dx = 0; dx < comp.h; ++dx) {
                             if (blocksInMcu_ == kMaxBlocksInMcu) return false;
-                            slots_[blocksInMcu_++] = {i, dx, dy, &dcTables_[td], &acTables_[ta],
-                                                      comp.quant};
+                            slots_[blocksInMcu_++] = {i, &dcTables_[td], &acTables_[ta]};
                         }
                     }
                 }
@@ -410,13 +471,8 @@ bool CoarseDecoder::Parse(const std::uint8_t* data, std::size_t size) {
                 mcusWide_ = (width_ + 8 * hmax_ - 1) / (8 * hmax_);
                 mcusHigh_ = (height_ + 8 * vmax_ - 1) / (8 * vmax_);
                 mcuCount_ = mcusWide_ * mcusHigh_;
-                for (int c = 0; c < compCount_; ++c) {
-                    Component& comp = comps_[c];
-                    comp.blocksWide = mcusWide_ * comp.h;
-                    comp.blocksHigh = mcusHigh_ * comp.v;
-                    comp.plane.assign(static_cast<std::size_t>(comp.blocksWide) * comp.blocksHigh,
-                                      0);
-                }
+                blockCount_ = static_cast<std::size_t>(mcuCount_) * blocksInMcu_;
+                if (blockCount_ > kMaxBlocks) return false;
                 scan_ = p;
                 return true;
             }
@@ -430,7 +486,7 @@ bool CoarseDecoder::Parse(const std::uint8_t* data, std::size_t size) {
 
 // The segment's data ended within its last byte and the marker `code` follows (at `at`
 // when given).
-bool CoarseDecoder::AtSegmentEnd(BitReader& r, int code, const std::uint8_t* at) const {
+bool CoarseJpeg::Decoder::AtSegmentEnd(BitReader& r, int code, const std::uint8_t* at) const {
     r.Refill();
     if (!r.atMarker || r.Position() > r.realEnd || r.realEnd - r.Position() >= 8) return false;
     const std::uint8_t* q = r.p;
@@ -442,10 +498,11 @@ bool CoarseDecoder::AtSegmentEnd(BitReader& r, int code, const std::uint8_t* at)
 
 // MCUs firstMcu..lastMcu - 1 from `from`, a segment's first byte; restart markers where
 // the interval puts them; then the end of image, or the restart marker at endMarker.
-bool CoarseDecoder::DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
-                              const std::uint8_t* endMarker) {
+bool CoarseJpeg::Decoder::DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
+                                    const std::uint8_t* endMarker) {
     BitReader r(from, end_);
-    std::int32_t pred[3] = {0, 0, 0};
+    std::uint16_t pred[3] = {0, 0, 0};
+    std::uint16_t* out = dc.Data() + static_cast<std::size_t>(firstMcu) * blocksInMcu_;
     for (int m = firstMcu; m < lastMcu; ++m) {
         if (restart_ != 0 && m != firstMcu && m % restart_ == 0) {
             if (!AtSegmentEnd(r, 0xD0 + (m / restart_ - 1) % 8, nullptr)) return false;
@@ -459,9 +516,8 @@ bool CoarseDecoder::DecodeRun(const std::uint8_t* from, int firstMcu, int lastMc
             const Slot& s = slots_[b];
             int diff;
             if (!DecodeBlock(r, *s.dc, *s.ac, diff)) return false;
-            pred[s.comp] = static_cast<std::int32_t>(static_cast<std::uint32_t>(pred[s.comp]) +
-                                                     static_cast<std::uint32_t>(diff));
-            Place(m, b, pred[s.comp]);
+            pred[s.comp] = static_cast<std::uint16_t>(pred[s.comp] + diff);
+            *out++ = pred[s.comp];
         }
     }
     if (endMarker == nullptr) return AtSegmentEnd(r, 0xD9, nullptr);
@@ -469,7 +525,7 @@ bool CoarseDecoder::DecodeRun(const std::uint8_t* from, int firstMcu, int lastMc
 }
 
 // Two runs of whole restart intervals, split at the marker nearest past the middle.
-bool CoarseDecoder::DecodeSplitAtRestart(CoarseSplit& split) {
+bool CoarseJpeg::Decoder::DecodeSplitAtRestart(CoarseSplit& split) {
     const std::uint8_t* marker = nullptr;
     for (const std::uint8_t* q = scan_ + (end_ - scan_) / 2; q + 1 < end_; ++q) {
         q = static_cast<const std::uint8_t*>(std::memchr(q, 0xFF, end_ - q));
@@ -500,8 +556,8 @@ bool CoarseDecoder::DecodeSplitAtRestart(CoarseSplit& split) {
 }
 
 // The second thread's decode from a byte near the middle: every place in the MCU for its
-// first block, until they come down to one decode, which it then records block by block.
-void CoarseDecoder::RunSecondHalf(SecondHalf& half) const {
+// first block, until they come down to one decode, which it then follows to the end.
+void CoarseJpeg::Decoder::RunSecondHalf(SecondHalf& half) const {
     struct Guess {
         BitReader r;
         int slot;
@@ -526,7 +582,7 @@ void CoarseDecoder::RunSecondHalf(SecondHalf& half) const {
             --alive;
             continue;
         }
-        g->slot = g->slot + 1 == blocksInMcu_ ? 0 : g->slot + 1;
+        g->slot = Next(g->slot);
         for (int i = 0; i < blocksInMcu_; ++i) {
             Guess& o = guesses[i];
             if (&o != g && o.alive && o.slot == g->slot && o.r.Position() == g->r.Position()) {
@@ -537,31 +593,40 @@ void CoarseDecoder::RunSecondHalf(SecondHalf& half) const {
         }
     }
     // Several still apart: the one that has come furthest.
-    Guess* g = nullptr;
+    const Guess* g = nullptr;
     for (int i = 0; i < blocksInMcu_; ++i)
         if (guesses[i].alive && (g == nullptr || guesses[i].r.Position() > g->r.Position()))
             g = &guesses[i];
-    std::size_t n = 0;
+    std::size_t n = 0, recorded = 0;
     if (g != nullptr) {
+        // A copy of its own: the records' and values' stores cannot touch it, so it stays
+        // in registers.
         BitReader r = g->r;
         int slot = g->slot;
-        for (;;) {
+        std::array<std::uint16_t, 3> pred{};
+        bool recording = true;
+        for (; n < half.capacity; ++n) {
             const std::uint64_t at = r.Position();
-            if (n == half.capacity || at > 0xFFFFFFFFu) break;
+            if (recording) {
+                if (at > half.windowBits || recorded == kMaxSyncRecords) {
+                    recording = false;
+                    half.published.store(recorded, std::memory_order_release);
+                    half.recordsEnd.store(true, std::memory_order_release);
+                } else {
+                    half.records[recorded++] = {static_cast<std::uint32_t>(at), pred,
+                                                static_cast<std::uint8_t>(slot)};
+                    if (recorded % kPublishEvery == 0)
+                        half.published.store(recorded, std::memory_order_release);
+                }
+            }
             int diff;
             const Slot& s = slots_[slot];
-            if (!DecodeBlock(r, *s.dc, *s.ac, diff) || r.Overran()) {
-                half.stopPos = at;
-                break;
-            }
-            half.records[n++] = {static_cast<std::uint32_t>(at), static_cast<std::int16_t>(diff),
-                                 static_cast<std::uint8_t>(slot)};
-            half.stopPos = r.Position();
-            slot = slot + 1 == blocksInMcu_ ? 0 : slot + 1;
-            if (n % kPublishEvery == 0) {
-                half.published.store(n, std::memory_order_release);
-                if (half.abandon.load(std::memory_order_relaxed)) break;
-            }
+            if (!DecodeBlock(r, *s.dc, *s.ac, diff) || r.Overran()) break;
+            pred[s.comp] = static_cast<std::uint16_t>(pred[s.comp] + diff);
+            half.values[n] = pred[s.comp];
+            half.ends[n % kEndRing] = r.Position();
+            slot = Next(slot);
+            if (n % 4096 == 0 && half.abandon.load(std::memory_order_relaxed)) break;
         }
         // After the last block: the marker that ends the data, which must end the image.
         if (r.atMarker) {
@@ -572,20 +637,23 @@ void CoarseDecoder::RunSecondHalf(SecondHalf& half) const {
             half.realEnd = r.realEnd;
         }
     }
-    half.published.store(n, std::memory_order_release);
+    half.count = n;
+    half.published.store(recorded, std::memory_order_release);
+    half.recordsEnd.store(true, std::memory_order_release);
     half.done.store(true, std::memory_order_release);
 }
 
 // The first thread decodes from the start; past the second thread's starting byte it
 // looks at each block start for the second's record of the same block start and place in
-// the MCU. From there on the second's decode is the true one: its DC differences are
-// added to the first thread's predictions and its blocks numbered on from the first's.
-bool CoarseDecoder::DecodeSplitBySync(const CoarseJpegOptions& options, bool& synced) {
+// the MCU. From there on the second's decode is the true one: its predictions, moved by
+// the difference of the two threads' predictions there, are the blocks that follow.
+bool CoarseJpeg::Decoder::DecodeSplitBySync(const CoarseJpegOptions& options, bool& synced) {
     synced = false;
     const std::uint8_t* start = scan_ + (end_ - scan_) / 2;
     while (start < end_ && (start[-1] == 0xFF || start[0] == 0xFF))
         ++start;
-    if (end_ - start < 16) return DecodeRun(scan_, 0, mcuCount_, nullptr);
+    if (end_ - start < 16 || !tail.Reserve(blockCount_) || !records.Reserve(kMaxSyncRecords))
+        return DecodeRun(scan_, 0, mcuCount_, nullptr);
     // The data bits before the starting byte: its bytes less the stuffed zeros.
     std::uint64_t stuffed = 0;
     for (const std::uint8_t* q = scan_; q < start;) {
@@ -598,67 +666,61 @@ bool CoarseDecoder::DecodeSplitBySync(const CoarseJpegOptions& options, bool& sy
 
     SecondHalf half;
     half.start = start;
-    const std::size_t blocks = static_cast<std::size_t>(mcuCount_) * blocksInMcu_;
-    half.capacity = blocks;
-    half.records.reset(new Record[blocks]);
+    half.windowBits = options.syncWindowBits;
+    half.records = records.Data();
+    half.values = tail.Data();
+    half.capacity = blockCount_;
     std::thread t([this, &half] { RunSecondHalf(half); });
 
     BitReader r(scan_, end_);
-    std::int32_t pred[3] = {0, 0, 0};
-    bool watching = true;
+    std::uint16_t pred[3] = {0, 0, 0};
+    std::uint16_t* out = dc.Data();
+    bool watching = true, ok = true, adopted = false;
     std::size_t cursor = 0;
-    bool ok = true, adopted = false;
     for (int m = 0; ok && !adopted && m < mcuCount_; ++m) {
         for (int b = 0; b < blocksInMcu_; ++b) {
             if (watching && r.Position() >= anchor) {
                 const std::uint64_t rel = r.Position() - anchor;
-                if (rel > options.syncWindowBits) {
-                    watching = false;
-                    half.abandon = true;
-                } else {
-                    // The second thread's records up to here.
-                    for (;;) {
-                        const std::size_t avail = half.published.load(std::memory_order_acquire);
-                        while (cursor < avail && half.records[cursor].pos < rel)
-                            ++cursor;
-                        if (cursor < avail) break;
-                        if (half.done.load(std::memory_order_acquire) &&
-                            avail == half.published.load(std::memory_order_acquire)) {
-                            watching = false;
-                            break;
-                        }
-                        std::this_thread::yield();
-                    }
-                    if (watching && half.records[cursor].pos == rel &&
-                        half.records[cursor].slot == b) {
+                // The second thread's records up to here.
+                for (;;) {
+                    const std::size_t avail = half.published.load(std::memory_order_acquire);
+                    while (cursor < avail && half.records[cursor].pos < rel)
+                        ++cursor;
+                    if (cursor < avail) break;
+                    if (half.recordsEnd.load(std::memory_order_acquire) &&
+                        avail == half.published.load(std::memory_order_acquire)) {
                         watching = false;
-                        t.join();
-                        // The rest of the picture from the records, when they reach the end
-                        // of the image.
-                        const std::size_t need =
-                            blocks - (static_cast<std::size_t>(m) * blocksInMcu_ + b);
-                        const std::size_t have = half.published.load();
-                        if (have - cursor >= need && half.reachedEnd) {
-                            const std::uint64_t last = have - cursor > need
-                                                           ? half.records[cursor + need].pos
-                                                           : half.stopPos;
-                            if (last <= half.realEnd && half.realEnd - last < 8) {
-                                int mm = m, bb = b;
-                                for (std::size_t i = cursor; i < cursor + need; ++i) {
-                                    const Record& rec = half.records[i];
-                                    const int c = slots_[bb].comp;
-                                    pred[c] = static_cast<std::int32_t>(
-                                        static_cast<std::uint32_t>(pred[c]) +
-                                        static_cast<std::uint32_t>(rec.diff));
-                                    Place(mm, bb, pred[c]);
-                                    if (++bb == blocksInMcu_) {
-                                        bb = 0;
-                                        ++mm;
-                                    }
-                                }
-                                adopted = true;
-                                break;
+                        half.abandon = true;
+                        break;
+                    }
+                    std::this_thread::yield();
+                }
+                // Where the first thread has met a marker its decode is no longer the data's.
+                if (watching && half.records[cursor].pos == rel &&
+                    half.records[cursor].slot == b && !r.atMarker) {
+                    watching = false;
+                    t.join();
+                    // The rest of the picture from the second thread's decode, when it
+                    // reaches the end of the image.
+                    const std::size_t at = static_cast<std::size_t>(m) * blocksInMcu_ + b;
+                    const std::size_t need = blockCount_ - at;
+                    const std::size_t beyond = half.count - cursor - need;
+                    if (half.count - cursor >= need && beyond < kEndRing && half.reachedEnd) {
+                        const std::uint64_t last = half.ends[(cursor + need - 1) % kEndRing];
+                        if (last <= half.realEnd && half.realEnd - last < 8) {
+                            std::array<std::uint16_t, 3> shift{};
+                            for (int c = 0; c < compCount_; ++c)
+                                shift[c] = static_cast<std::uint16_t>(
+                                    pred[c] - half.records[cursor].pred[c]);
+                            const std::uint16_t* from = half.values + cursor;
+                            int slot = b;
+                            for (std::size_t i = 0; i < need; ++i) {
+                                out[i] = static_cast<std::uint16_t>(from[i] +
+                                                                    shift[slots_[slot].comp]);
+                                slot = Next(slot);
                             }
+                            adopted = true;
+                            break;
                         }
                     }
                 }
@@ -669,9 +731,8 @@ bool CoarseDecoder::DecodeSplitBySync(const CoarseJpegOptions& options, bool& sy
                 ok = false;
                 break;
             }
-            pred[s.comp] = static_cast<std::int32_t>(static_cast<std::uint32_t>(pred[s.comp]) +
-                                                     static_cast<std::uint32_t>(diff));
-            Place(m, b, pred[s.comp]);
+            pred[s.comp] = static_cast<std::uint16_t>(pred[s.comp] + diff);
+            *out++ = pred[s.comp];
         }
     }
     half.abandon = true;
@@ -683,8 +744,20 @@ bool CoarseDecoder::DecodeSplitBySync(const CoarseJpegOptions& options, bool& sy
     return ok && AtSegmentEnd(r, 0xD9, nullptr);
 }
 
-bool CoarseDecoder::Decode(const CoarseJpegOptions& options, CoarseSplit& split) {
+bool CoarseJpeg::Decoder::Decode(const CoarseJpegOptions& options, CoarseSplit& split) {
     split = CoarseSplit::OneThread;
+    if (!dc.Reserve(blockCount_)) return false;
+    // Where each output column's block of each component is, within a row of MCUs.
+    const std::size_t width = static_cast<std::size_t>(Width());
+    for (int c = 0; c < compCount_; ++c) {
+        const Component& comp = comps_[c];
+        columns_[c].resize(width);
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t cx = x * comp.h / hmax_;
+            columns_[c][x] = static_cast<std::uint32_t>(
+                cx / comp.h * blocksInMcu_ + comp.firstSlot + cx % comp.h);
+        }
+    }
     if (options.threads < 2 || static_cast<std::size_t>(end_ - scan_) < options.minSplitBytes)
         return DecodeRun(scan_, 0, mcuCount_, nullptr);
     if (restart_ != 0) return DecodeSplitAtRestart(split);
@@ -693,6 +766,8 @@ bool CoarseDecoder::Decode(const CoarseJpegOptions& options, CoarseSplit& split)
     split = synced ? CoarseSplit::Synced : CoarseSplit::NotSynced;
     return ok;
 }
+
+namespace {
 
 // A JFIF colour conversion in the full decoder's fixed point.
 struct YccTables {
@@ -714,52 +789,89 @@ std::uint8_t Clamp255(int v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
-void CoarseDecoder::ToRgb(CoarsePicture& picture) const {
+}  // namespace
+
+// One output row from the blocks' predictions: luma block by block, each chroma sample
+// spread over the luma blocks it covers, as the full decoder's scaled output does for
+// chroma halved in one direction.
+void CoarseJpeg::Decoder::Row(int y, std::uint8_t* rgb) const {
     static const YccTables ycc;
-    picture.width = (width_ + 7) / 8;
-    picture.height = (height_ + 7) / 8;
-    picture.rgb.resize(3 * static_cast<std::size_t>(picture.width) * picture.height);
-    const Component& luma = comps_[0];
-    for (int y = 0; y < picture.height; ++y) {
-        std::uint8_t* out = picture.rgb.data() + 3 * static_cast<std::size_t>(y) * picture.width;
-        const std::uint8_t* lum = luma.plane.data() + static_cast<std::size_t>(y) * luma.blocksWide;
-        if (compCount_ == 1) {
-            for (int x = 0; x < picture.width; ++x)
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = lum[x];
-            continue;
-        }
-        // Each chroma sample spread over the luma blocks it covers, as the full decoder's
-        // scaled output does for chroma halved in one direction.
-        const Component& cb = comps_[1];
-        const Component& cr = comps_[2];
-        const std::uint8_t* cbRow =
-            cb.plane.data() + static_cast<std::size_t>(y * cb.v / vmax_) * cb.blocksWide;
-        const std::uint8_t* crRow =
-            cr.plane.data() + static_cast<std::size_t>(y * cr.v / vmax_) * cr.blocksWide;
-        const int cbStep = hmax_ / cb.h, crStep = hmax_ / cr.h;
-        for (int x = 0; x < picture.width; ++x) {
-            const int l = lum[x];
-            const int u = cbRow[x / cbStep], v = crRow[x / crStep];
-            out[3 * x] = Clamp255(l + ycc.crR[v]);
-            out[3 * x + 1] = Clamp255(l + ((ycc.cbG[u] + ycc.crG[v]) >> 16));
-            out[3 * x + 2] = Clamp255(l + ycc.cbB[u]);
-        }
+    const int width = Width();
+    const std::uint16_t* rows[3];
+    for (int c = 0; c < compCount_; ++c) {
+        const Component& comp = comps_[c];
+        const int cy = y * comp.v / vmax_;
+        rows[c] = dc.Data() +
+                  (static_cast<std::size_t>(cy / comp.v) * mcusWide_ * blocksInMcu_ +
+                   static_cast<std::size_t>(cy % comp.v) * comp.h);
+    }
+    const std::uint32_t* lumaAt = columns_[0].data();
+    const int lumaQ = comps_[0].quant;
+    if (compCount_ == 1) {
+        for (int x = 0; x < width; ++x)
+            rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = DcSample(rows[0][lumaAt[x]], lumaQ);
+        return;
+    }
+    const std::uint32_t* cbAt = columns_[1].data();
+    const std::uint32_t* crAt = columns_[2].data();
+    const int cbQ = comps_[1].quant, crQ = comps_[2].quant;
+    for (int x = 0; x < width; ++x) {
+        const int l = DcSample(rows[0][lumaAt[x]], lumaQ);
+        const int u = DcSample(rows[1][cbAt[x]], cbQ), v = DcSample(rows[2][crAt[x]], crQ);
+        rgb[3 * x] = Clamp255(l + ycc.crR[v]);
+        rgb[3 * x + 1] = Clamp255(l + ((ycc.cbG[u] + ycc.crG[v]) >> 16));
+        rgb[3 * x + 2] = Clamp255(l + ycc.cbB[u]);
     }
 }
 
-}  // namespace
+CoarseJpeg::CoarseJpeg() = default;
+CoarseJpeg::~CoarseJpeg() = default;
+
+bool CoarseJpeg::Decode(const std::uint8_t* data, std::size_t size,
+                        const CoarseJpegOptions& options) {
+    split_ = CoarseSplit::OneThread;
+    ready_ = false;
+    // The scratch memory of the last decode serves again.
+    auto decoder = std::make_unique<Decoder>();
+    if (decoder_) {
+        decoder->dc.Swap(decoder_->dc);
+        decoder->tail.Swap(decoder_->tail);
+        decoder->records.Swap(decoder_->records);
+    }
+    decoder_ = std::move(decoder);
+    if (data == nullptr || !decoder_->Parse(data, size)) return false;
+    ready_ = decoder_->Decode(options, split_);
+    return ready_;
+}
+
+int CoarseJpeg::Width() const {
+    return ready_ ? decoder_->Width() : 0;
+}
+
+int CoarseJpeg::Height() const {
+    return ready_ ? decoder_->Height() : 0;
+}
+
+void CoarseJpeg::Row(int y, std::uint8_t* rgb) const {
+    if (ready_ && y >= 0 && y < decoder_->Height()) decoder_->Row(y, rgb);
+}
+
+void CoarseJpeg::Release() {
+    decoder_.reset();
+    ready_ = false;
+}
 
 bool DecodeCoarseJpeg(const std::uint8_t* data, std::size_t size, CoarsePicture& picture,
                       const CoarseJpegOptions& options) {
-    CoarseSplit split = CoarseSplit::OneThread;
-    if (options.split != nullptr) *options.split = split;
-    if (data == nullptr) return false;
-    CoarseDecoder decoder;
-    if (!decoder.Parse(data, size)) return false;
-    const bool ok = decoder.Decode(options, split);
-    if (options.split != nullptr) *options.split = split;
+    CoarseJpeg coarse;
+    const bool ok = coarse.Decode(data, size, options);
+    if (options.split != nullptr) *options.split = coarse.Split();
     if (!ok) return false;
-    decoder.ToRgb(picture);
+    picture.width = coarse.Width();
+    picture.height = coarse.Height();
+    picture.rgb.resize(3 * static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        coarse.Row(y, picture.rgb.data() + 3 * static_cast<std::size_t>(y) * picture.width);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tourview {
@@ -40,8 +41,38 @@ struct CoarseJpegOptions {
     CoarseSplit* split = nullptr;  // receives how the data was shared
 };
 
-// The eighth-size picture of the JPEG in `data`; false when the form is not handled or the
-// data is damaged or cut short (`picture` is then unspecified).
+// A JPEG's eighth-size picture from its DC coefficients, kept as the blocks' predictions
+// and made into rows on request. Its scratch memory serves the next decode again.
+class CoarseJpeg {
+  public:
+    CoarseJpeg();
+    ~CoarseJpeg();
+    CoarseJpeg(const CoarseJpeg&) = delete;
+    CoarseJpeg& operator=(const CoarseJpeg&) = delete;
+
+    // Decodes the JPEG in `data`, which need not outlive the call; false when its form is
+    // not handled or its data is damaged or cut short.
+    bool Decode(const std::uint8_t* data, std::size_t size, const CoarseJpegOptions& options = {});
+    // After a decode that succeeded: the picture's size, one pixel per 8x8 block (0 after
+    // one that failed).
+    int Width() const;
+    int Height() const;
+    // Row y of the picture as 3 x Width() bytes of RGB.
+    void Row(int y, std::uint8_t* rgb) const;
+    CoarseSplit Split() const { return split_; }
+    // Gives back all its memory.
+    void Release();
+
+    class Decoder;
+
+  private:
+    std::unique_ptr<Decoder> decoder_;
+    CoarseSplit split_ = CoarseSplit::OneThread;
+    bool ready_ = false;
+};
+
+// The whole eighth-size picture of the JPEG in `data`, as CoarseJpeg decodes it; false when
+// it is not handled (`picture` is then unspecified).
 bool DecodeCoarseJpeg(const std::uint8_t* data, std::size_t size, CoarsePicture& picture,
                       const CoarseJpegOptions& options = {});
 

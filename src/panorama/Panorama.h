@@ -80,6 +80,11 @@ class PanoRowSource {
     // Before Begin: decode the next picture at 1 / denominator of its size (a power of two
     // up to 8), as the decoder's scaled output; false when the source cannot.
     virtual bool SetScale(int denominator) { return denominator == 1; }
+    // In place of Begin, on the open file of a sphere: its picture at an eighth of its size
+    // (one pixel per 8x8 block, from the blocks' DC coefficients alone), whose rows ReadRow
+    // then serves at ImageWidth x ImageHeight until End. False when the source or the
+    // picture's form does not allow it; the file stays open.
+    virtual bool BeginCoarse() { return false; }
 };
 
 // Everything the loader needs from the rest of the program.
@@ -335,6 +340,9 @@ class PanoEngine {
     // until its completion swaps it in on the UI thread; and whether the load just made
     // needs that worker.
     std::unique_ptr<SpherePicture> detail_;
+    // The last coarse picture's memory, for the next coarse view of the same size: fresh
+    // pages cost more to fault in than the eighth-size decode itself.
+    std::unique_ptr<SpherePicture> coarseSpare_;
     bool detailPending_ = false;
     std::atomic<bool> sphereLoaded_{false};  // the last load filled a sphere
     std::string sphereRefusal_;
