@@ -300,6 +300,7 @@ class CoarseJpeg::Decoder {
     void Row(int y, std::uint8_t* rgb) const;
 
   private:
+    void Samples(int c, int y, std::uint8_t* out) const;
     bool DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
                    const std::uint8_t* endMarker);
     bool DecodeSplitAtRestart(CoarseSplit& split);
@@ -322,8 +323,9 @@ class CoarseJpeg::Decoder {
     std::array<HuffTable, 4> dcTables_{}, acTables_{};
     std::array<std::array<int, 64>, 4> quant_{};
     std::array<bool, 4> quantDefined_{};
-    // Where each output column finds its block of each component, less the row's part.
-    std::array<std::vector<std::uint32_t>, 3> columns_;
+    // Each component's block columns within a row of MCUs, and a row's scratch.
+    std::array<std::vector<std::uint32_t>, 3> blockColumns_;
+    mutable std::array<std::vector<std::uint8_t>, 3> samples_;
 
   public:
     // The DC prediction of every block, in the order of the data (MCU by MCU).
@@ -747,16 +749,16 @@ bool CoarseJpeg::Decoder::DecodeSplitBySync(const CoarseJpegOptions& options, bo
 bool CoarseJpeg::Decoder::Decode(const CoarseJpegOptions& options, CoarseSplit& split) {
     split = CoarseSplit::OneThread;
     if (!dc.Reserve(blockCount_)) return false;
-    // Where each output column's block of each component is, within a row of MCUs.
-    const std::size_t width = static_cast<std::size_t>(Width());
+    // Where each block column of each component is within a row of MCUs, and room for a
+    // row's samples.
     for (int c = 0; c < compCount_; ++c) {
         const Component& comp = comps_[c];
-        columns_[c].resize(width);
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::size_t cx = x * comp.h / hmax_;
-            columns_[c][x] = static_cast<std::uint32_t>(
-                cx / comp.h * blocksInMcu_ + comp.firstSlot + cx % comp.h);
-        }
+        const int across = mcusWide_ * comp.h;
+        blockColumns_[c].resize(static_cast<std::size_t>(across));
+        for (int bx = 0; bx < across; ++bx)
+            blockColumns_[c][bx] =
+                static_cast<std::uint32_t>(bx / comp.h * blocksInMcu_ + comp.firstSlot + bx % comp.h);
+        samples_[c].resize(static_cast<std::size_t>(Width()));
     }
     if (options.threads < 2 || static_cast<std::size_t>(end_ - scan_) < options.minSplitBytes)
         return DecodeRun(scan_, 0, mcuCount_, nullptr);
@@ -791,33 +793,47 @@ std::uint8_t Clamp255(int v) {
 
 }  // namespace
 
-// One output row from the blocks' predictions: luma block by block, each chroma sample
-// spread over the luma blocks it covers, as the full decoder's scaled output does for
-// chroma halved in one direction.
+// One component's samples along row y of the picture, one a pixel; halved chroma repeats
+// its samples, as the full decoder's eighth-size decode does where it is halved one way.
+// (Halved both ways, that decode makes 2x2 pixels of each chroma block from its AC
+// coefficients too: a few levels apart where the colour changes within the block.)
+void CoarseJpeg::Decoder::Samples(int c, int y, std::uint8_t* out) const {
+    const Component& comp = comps_[c];
+    const int cy = y * comp.v / vmax_;
+    const std::uint16_t* row =
+        dc.Data() + (static_cast<std::size_t>(cy / comp.v) * mcusWide_ * blocksInMcu_ +
+                     static_cast<std::size_t>(cy % comp.v) * comp.h);
+    const std::uint32_t* at = blockColumns_[c].data();
+    const int quant = comp.quant, width = Width(), fx = hmax_ / comp.h;
+    if (fx == 1) {
+        for (int x = 0; x < width; ++x)
+            out[x] = DcSample(row[at[x]], quant);
+        return;
+    }
+    for (int x = 0; x < width; x += fx) {
+        const std::uint8_t v = DcSample(row[at[x / fx]], quant);
+        for (int i = 0; i < fx && x + i < width; ++i)
+            out[x + i] = v;
+    }
+}
+
+// One output row: each component's samples, then JFIF colour.
 void CoarseJpeg::Decoder::Row(int y, std::uint8_t* rgb) const {
     static const YccTables ycc;
     const int width = Width();
-    const std::uint16_t* rows[3];
-    for (int c = 0; c < compCount_; ++c) {
-        const Component& comp = comps_[c];
-        const int cy = y * comp.v / vmax_;
-        rows[c] = dc.Data() +
-                  (static_cast<std::size_t>(cy / comp.v) * mcusWide_ * blocksInMcu_ +
-                   static_cast<std::size_t>(cy % comp.v) * comp.h);
-    }
-    const std::uint32_t* lumaAt = columns_[0].data();
-    const int lumaQ = comps_[0].quant;
+    std::uint8_t* lum = samples_[0].data();
+    Samples(0, y, lum);
     if (compCount_ == 1) {
         for (int x = 0; x < width; ++x)
-            rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = DcSample(rows[0][lumaAt[x]], lumaQ);
+            rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = lum[x];
         return;
     }
-    const std::uint32_t* cbAt = columns_[1].data();
-    const std::uint32_t* crAt = columns_[2].data();
-    const int cbQ = comps_[1].quant, crQ = comps_[2].quant;
+    std::uint8_t* cb = samples_[1].data();
+    std::uint8_t* cr = samples_[2].data();
+    Samples(1, y, cb);
+    Samples(2, y, cr);
     for (int x = 0; x < width; ++x) {
-        const int l = DcSample(rows[0][lumaAt[x]], lumaQ);
-        const int u = DcSample(rows[1][cbAt[x]], cbQ), v = DcSample(rows[2][crAt[x]], crQ);
+        const int l = lum[x], u = cb[x], v = cr[x];
         rgb[3 * x] = Clamp255(l + ycc.crR[v]);
         rgb[3 * x + 1] = Clamp255(l + ((ycc.cbG[u] + ycc.crG[v]) >> 16));
         rgb[3 * x + 2] = Clamp255(l + ycc.cbB[u]);

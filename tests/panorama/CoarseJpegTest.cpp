@@ -88,20 +88,19 @@ CoarsePicture DecoderEighth(const std::vector<std::uint8_t>& jpeg) {
     return p;
 }
 
-// Colour that changes smoothly over the whole picture, with a soft bright patch: sharp
-// colour edges in chroma halved both ways come out of the full decoder's eighth-size
-// decode with detail that the blocks' DC coefficients do not carry.
+// Colour that changes smoothly, the same amount a pixel at any size, with a soft bright
+// patch: what a first view shows.
 std::vector<std::uint8_t> SmoothScene(int width, int height) {
     std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double u = x / 640.0, v = y / 320.0;
             const double d = std::hypot(u - 0.6, v - 0.4);
-            const double disc = 40 * std::exp(-d * d / (2 * 0.15 * 0.15));
+            const double patch = 40 * std::exp(-d * d / (2 * 0.15 * 0.15));
             std::uint8_t* p = rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
-            p[0] = static_cast<std::uint8_t>(40 + 150 * u + disc);
-            p[1] = static_cast<std::uint8_t>(60 + 120 * v + 20 * std::sin(6 * u));
-            p[2] = static_cast<std::uint8_t>(200 - 100 * v + disc / 2);
+            p[0] = static_cast<std::uint8_t>(std::clamp(40 + 150 * u + patch, 0.0, 255.0));
+            p[1] = static_cast<std::uint8_t>(std::clamp(60 + 120 * v + 20 * std::sin(6 * u), 0.0, 255.0));
+            p[2] = static_cast<std::uint8_t>(std::clamp(200 - 100 * v + patch / 2, 0.0, 255.0));
         }
     return rgb;
 }
@@ -151,8 +150,10 @@ TEST(CoarseJpeg, EqualsTheDecodersOwnEighthSizeDecode) {
         ASSERT_EQ(own.width, theirs.width);
         ASSERT_EQ(own.height, theirs.height);
         EXPECT_EQ(own.width, (c.width + 7) / 8);
-        // Halved chroma both ways is made by a 2x2 transform there, repeated here.
-        EXPECT_LE(MaxDifference(own, theirs), c.e.h == 2 && c.e.v == 2 ? 2 : 0);
+        // Chroma halved both ways is made from the blocks' AC coefficients too there: on
+        // this scene's gradients its samples differ by a few levels inside a block.
+        const bool halvedBothWays = !c.e.grey && c.e.h == 2 && c.e.v == 2;
+        EXPECT_LE(MaxDifference(own, theirs), halvedBothWays ? 6 : 0);
     }
 }
 
@@ -271,13 +272,17 @@ TEST(CoarseJpeg, ALargeSphereShowsItsEighthThenItsFullPicture) {
         EXPECT_EQ(first.Width(), c.firstWidth);
         EXPECT_EQ(first.Height(), c.firstWidth / 2);
         EXPECT_TRUE(engine.SphereDetailLoading());
-        // The first view's pixels are the scene's: a red that rises to the right (packed
-        // halved, as a 32-bit screen's pictures are).
-        const auto red = [&](int x) {
-            return static_cast<int>(first.Level(0).Row(first.Height() / 8)[x] >> 16 & 0x7F);
-        };
-        EXPECT_NEAR(red(first.Width() / 10), (40 + 15) / 2, 2);
-        EXPECT_NEAR(red(first.Width() * 9 / 10), (40 + 135) / 2, 2);
+        // The first view's pixels are the scene's (packed halved, as for a 32-bit screen).
+        const int scale = kWidth / first.Width();
+        for (int x : {first.Width() / 10, first.Width() / 20, first.Width() * 9 / 10}) {
+            const int y = first.Height() / 8;
+            const std::size_t at =
+                3 * (static_cast<std::size_t>(y * scale + scale / 2) * kWidth + x * scale + scale / 2);
+            const PackedPixel p = first.Level(0).Row(y)[x];
+            EXPECT_NEAR(static_cast<int>(p >> 16 & 0x7F), scene[at] / 2, 3) << x;
+            EXPECT_NEAR(static_cast<int>(p >> 8 & 0x7F), scene[at + 1] / 2, 3) << x;
+            EXPECT_NEAR(static_cast<int>(p & 0x7F), scene[at + 2] / 2, 3) << x;
+        }
         services.ProcessPendingUiWork();
         EXPECT_FALSE(engine.SphereDetailLoading());
         EXPECT_EQ(engine.SphereView().picture.Width(), kWidth);
