@@ -19,8 +19,11 @@ constexpr int kMaxBlocksInMcu = 10;
 // Far past the largest sphere (16384 x 8192 in 4:4:4 has 6.3 million blocks).
 constexpr std::size_t kMaxBlocks = std::size_t{1} << 26;
 // The second thread tries every place in the MCU for its first block, for this many bits
-// of its data, and goes on with the one decode they come down to.
+// of its data, and goes on with the one decode they come down to: mostly the true one
+// within a few hundred bits, and a wrong one left alone mostly fails within the window.
 constexpr std::uint64_t kHypothesisWindowBits = 1 << 15;
+// How often it starts again further on when every guess fails within the window.
+constexpr int kGuessAttempts = 8;
 constexpr std::size_t kPublishEvery = 256;
 
 // A Huffman table: a lookahead table for codes of up to kFastBits bits and the canonical
@@ -558,7 +561,8 @@ bool CoarseJpeg::Decoder::DecodeSplitAtRestart(CoarseSplit& split) {
 }
 
 // The second thread's decode from a byte near the middle: every place in the MCU for its
-// first block, until they come down to one decode, which it then follows to the end.
+// first block, until they come down to one decode, which it then follows to the end,
+// recording where its blocks start within the first thread's window.
 void CoarseJpeg::Decoder::RunSecondHalf(SecondHalf& half) const {
     struct Guess {
         BitReader r;
@@ -566,39 +570,60 @@ void CoarseJpeg::Decoder::RunSecondHalf(SecondHalf& half) const {
         bool alive;
     };
     std::array<Guess, kMaxBlocksInMcu> guesses;
-    int alive = blocksInMcu_;
-    for (int i = 0; i < blocksInMcu_; ++i)
-        guesses[i] = {BitReader(half.start, end_), i, true};
-    // The decode furthest behind goes a block further; two that reach the same block start
-    // at the same place in the MCU are one from there on.
-    while (alive > 1) {
-        Guess* g = nullptr;
-        for (int i = 0; i < blocksInMcu_; ++i)
-            if (guesses[i].alive && (g == nullptr || guesses[i].r.Position() < g->r.Position()))
-                g = &guesses[i];
-        if (g->r.Position() > kHypothesisWindowBits) break;
-        int diff;
-        const Slot& s = slots_[g->slot];
-        if (!DecodeBlock(g->r, *s.dc, *s.ac, diff) || g->r.Overran()) {
-            g->alive = false;
-            --alive;
-            continue;
-        }
-        g->slot = Next(g->slot);
+    const Guess* g = nullptr;
+    const std::uint8_t* from = half.start;
+    std::uint64_t base = 0;  // data bits from the starting byte to `from`
+    for (int attempt = 0; g == nullptr && attempt < kGuessAttempts && end_ - from >= 16; ++attempt) {
+        int alive = blocksInMcu_;
         for (int i = 0; i < blocksInMcu_; ++i) {
-            Guess& o = guesses[i];
-            if (&o != g && o.alive && o.slot == g->slot && o.r.Position() == g->r.Position()) {
-                g->alive = false;
+            guesses[i] = {BitReader(from, end_), i, true};
+            guesses[i].r.loaded = base;
+        }
+        // The decode furthest behind goes a block further; two that reach the same block
+        // start at the same place in the MCU are one from there on. A lone decode goes on
+        // to the window's end too: a wrong one mostly meets a code in no table soon.
+        for (;;) {
+            Guess* behind = nullptr;
+            for (int i = 0; i < blocksInMcu_; ++i)
+                if (guesses[i].alive &&
+                    (behind == nullptr || guesses[i].r.Position() < behind->r.Position()))
+                    behind = &guesses[i];
+            if (behind == nullptr || behind->r.Position() > base + kHypothesisWindowBits) break;
+            int diff;
+            const Slot& s = slots_[behind->slot];
+            if (!DecodeBlock(behind->r, *s.dc, *s.ac, diff) || behind->r.Overran()) {
+                behind->alive = false;
                 --alive;
-                break;
+                continue;
+            }
+            behind->slot = Next(behind->slot);
+            for (int i = 0; i < blocksInMcu_; ++i) {
+                Guess& o = guesses[i];
+                if (&o != behind && o.alive && o.slot == behind->slot &&
+                    o.r.Position() == behind->r.Position()) {
+                    behind->alive = false;
+                    --alive;
+                    break;
+                }
             }
         }
+        // Several still apart: the one that has come furthest. None: again from a byte
+        // past where the last of them failed.
+        const Guess* furthest = nullptr;
+        for (int i = 0; i < blocksInMcu_; ++i) {
+            if (guesses[i].alive && (g == nullptr || guesses[i].r.Position() > g->r.Position()))
+                g = &guesses[i];
+            if (furthest == nullptr || guesses[i].r.p > furthest->r.p) furthest = &guesses[i];
+        }
+        if (g == nullptr) {
+            const std::uint8_t* next = furthest->r.p;
+            while (next < end_ && (next[-1] == 0xFF || next[0] == 0xFF))
+                ++next;
+            for (const std::uint8_t* q = from; q < next; ++q)
+                base += q[0] == 0xFF && q + 1 < next && q[1] == 0 ? (++q, 8) : 8;
+            from = next;
+        }
     }
-    // Several still apart: the one that has come furthest.
-    const Guess* g = nullptr;
-    for (int i = 0; i < blocksInMcu_; ++i)
-        if (guesses[i].alive && (g == nullptr || guesses[i].r.Position() > g->r.Position()))
-            g = &guesses[i];
     std::size_t n = 0, recorded = 0;
     if (g != nullptr) {
         // A copy of its own: the records' and values' stores cannot touch it, so it stays
