@@ -228,11 +228,13 @@ class LargeArray {
         if (count <= capacity_) return true;
         Free();
         constexpr std::size_t kPage = std::size_t{2} << 20;
-        const std::size_t bytes = (count * sizeof(T) + kPage - 1) / kPage * kPage;
-        void* p = std::aligned_alloc(kPage, bytes);
+        const bool large = count * sizeof(T) >= kPage;
+        const std::size_t bytes =
+            large ? (count * sizeof(T) + kPage - 1) / kPage * kPage : count * sizeof(T);
+        void* p = large ? std::aligned_alloc(kPage, bytes) : std::malloc(bytes);
         if (p == nullptr) return false;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(p, bytes, MADV_HUGEPAGE);
+        if (large) madvise(p, bytes, MADV_HUGEPAGE);
 #endif
         data_ = static_cast<T*>(p);
         capacity_ = bytes / sizeof(T);
@@ -300,10 +302,13 @@ class CoarseJpeg::Decoder {
     bool Decode(const CoarseJpegOptions& options, CoarseSplit& split);
     int Width() const { return (width_ + 7) / 8; }
     int Height() const { return (height_ + 7) / 8; }
-    void Row(int y, std::uint8_t* rgb) const;
+    // Every row into `rgb`, the picture's rows split between `threads` threads.
+    bool MakeRows(int threads);
+    const std::uint8_t* Rgb() const { return rgb.Data(); }
 
   private:
     void Samples(int c, int y, std::uint8_t* out) const;
+    void MakeRowRange(int first, int last) const;
     bool DecodeRun(const std::uint8_t* from, int firstMcu, int lastMcu,
                    const std::uint8_t* endMarker);
     bool DecodeSplitAtRestart(CoarseSplit& split);
@@ -328,13 +333,13 @@ class CoarseJpeg::Decoder {
     std::array<bool, 4> quantDefined_{};
     // Each component's block columns within a row of MCUs, and a row's scratch.
     std::array<std::vector<std::uint32_t>, 3> blockColumns_;
-    mutable std::array<std::vector<std::uint8_t>, 3> samples_;
 
   public:
     // The DC prediction of every block, in the order of the data (MCU by MCU).
     LargeArray<std::uint16_t> dc;
     LargeArray<std::uint16_t> tail;  // the second thread's, before they are joined
     LargeArray<SyncRecord> records;
+    LargeArray<std::uint8_t> rgb;  // the picture's rows
 };
 
 namespace {
@@ -774,8 +779,7 @@ bool CoarseJpeg::Decoder::DecodeSplitBySync(const CoarseJpegOptions& options, bo
 bool CoarseJpeg::Decoder::Decode(const CoarseJpegOptions& options, CoarseSplit& split) {
     split = CoarseSplit::OneThread;
     if (!dc.Reserve(blockCount_)) return false;
-    // Where each block column of each component is within a row of MCUs, and room for a
-    // row's samples.
+    // Where each block column of each component is within a row of MCUs.
     for (int c = 0; c < compCount_; ++c) {
         const Component& comp = comps_[c];
         const int across = mcusWide_ * comp.h;
@@ -783,7 +787,6 @@ bool CoarseJpeg::Decoder::Decode(const CoarseJpegOptions& options, CoarseSplit& 
         for (int bx = 0; bx < across; ++bx)
             blockColumns_[c][bx] =
                 static_cast<std::uint32_t>(bx / comp.h * blocksInMcu_ + comp.firstSlot + bx % comp.h);
-        samples_[c].resize(static_cast<std::size_t>(Width()));
     }
     if (options.threads < 2 || static_cast<std::size_t>(end_ - scan_) < options.minSplitBytes)
         return DecodeRun(scan_, 0, mcuCount_, nullptr);
@@ -818,10 +821,8 @@ std::uint8_t Clamp255(int v) {
 
 }  // namespace
 
-// One component's samples along row y of the picture, one a pixel; halved chroma repeats
-// its samples, as the full decoder's eighth-size decode does where it is halved one way.
-// (Halved both ways, that decode makes 2x2 pixels of each chroma block from its AC
-// coefficients too: a few levels apart where the colour changes within the block.)
+// One component's samples along row y of the picture: one a block column of its own
+// (a halved component has one for every two pixels of the picture).
 void CoarseJpeg::Decoder::Samples(int c, int y, std::uint8_t* out) const {
     const Component& comp = comps_[c];
     const int cy = y * comp.v / vmax_;
@@ -829,40 +830,77 @@ void CoarseJpeg::Decoder::Samples(int c, int y, std::uint8_t* out) const {
         dc.Data() + (static_cast<std::size_t>(cy / comp.v) * mcusWide_ * blocksInMcu_ +
                      static_cast<std::size_t>(cy % comp.v) * comp.h);
     const std::uint32_t* at = blockColumns_[c].data();
-    const int quant = comp.quant, width = Width(), fx = hmax_ / comp.h;
-    if (fx == 1) {
-        for (int x = 0; x < width; ++x)
-            out[x] = DcSample(row[at[x]], quant);
-        return;
-    }
-    for (int x = 0; x < width; x += fx) {
-        const std::uint8_t v = DcSample(row[at[x / fx]], quant);
-        for (int i = 0; i < fx && x + i < width; ++i)
-            out[x + i] = v;
+    const int quant = comp.quant;
+    const int count = (Width() * comp.h + hmax_ - 1) / hmax_;
+    for (int i = 0; i < count; ++i)
+        out[i] = DcSample(row[at[i]], quant);
+}
+
+// Rows first..last - 1: each component's samples, then JFIF colour, each chroma sample's
+// share worked out once for the pixels it covers. Chroma halved one way repeats its
+// samples, as the full decoder's eighth-size decode does; halved both ways, that decode
+// also takes the blocks' AC coefficients into its 2x2 chroma pixels, which differ from
+// these by a few levels where the colour changes within a block.
+void CoarseJpeg::Decoder::MakeRowRange(int first, int last) const {
+    static const YccTables ycc;
+    const int width = Width();
+    std::vector<std::uint8_t> samples(3 * static_cast<std::size_t>(width));
+    std::vector<int> shares(3 * static_cast<std::size_t>(width));
+    std::uint8_t* lum = samples.data();
+    std::uint8_t* cb = lum + width;
+    std::uint8_t* cr = cb + width;
+    int* toR = shares.data();
+    int* toG = toR + width;
+    int* toB = toG + width;
+    for (int y = first; y < last; ++y) {
+        std::uint8_t* out = rgb.Data() + 3 * static_cast<std::size_t>(width) * y;
+        Samples(0, y, lum);
+        if (compCount_ == 1) {
+            for (int x = 0; x < width; ++x)
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = lum[x];
+            continue;
+        }
+        Samples(1, y, cb);
+        Samples(2, y, cr);
+        const int cbStep = hmax_ / comps_[1].h, crStep = hmax_ / comps_[2].h;
+        if (cbStep == crStep) {
+            const int count = (width + cbStep - 1) / cbStep;
+            for (int i = 0; i < count; ++i) {
+                toR[i] = ycc.crR[cr[i]];
+                toG[i] = (ycc.cbG[cb[i]] + ycc.crG[cr[i]]) >> 16;
+                toB[i] = ycc.cbB[cb[i]];
+            }
+            const int shift = cbStep == 1 ? 0 : cbStep == 2 ? 1 : cbStep == 4 ? 2 : -1;
+            if (shift >= 0) {
+                for (int x = 0; x < width; ++x) {
+                    const int l = lum[x], i = x >> shift;
+                    out[3 * x] = Clamp255(l + toR[i]);
+                    out[3 * x + 1] = Clamp255(l + toG[i]);
+                    out[3 * x + 2] = Clamp255(l + toB[i]);
+                }
+                continue;
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            const int l = lum[x], u = cb[x / cbStep], v = cr[x / crStep];
+            out[3 * x] = Clamp255(l + ycc.crR[v]);
+            out[3 * x + 1] = Clamp255(l + ((ycc.cbG[u] + ycc.crG[v]) >> 16));
+            out[3 * x + 2] = Clamp255(l + ycc.cbB[u]);
+        }
     }
 }
 
-// One output row: each component's samples, then JFIF colour.
-void CoarseJpeg::Decoder::Row(int y, std::uint8_t* rgb) const {
-    static const YccTables ycc;
-    const int width = Width();
-    std::uint8_t* lum = samples_[0].data();
-    Samples(0, y, lum);
-    if (compCount_ == 1) {
-        for (int x = 0; x < width; ++x)
-            rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = lum[x];
-        return;
+bool CoarseJpeg::Decoder::MakeRows(int threads) {
+    const int height = Height();
+    if (!rgb.Reserve(3 * static_cast<std::size_t>(Width()) * height)) return false;
+    if (threads < 2 || height < 64) {
+        MakeRowRange(0, height);
+        return true;
     }
-    std::uint8_t* cb = samples_[1].data();
-    std::uint8_t* cr = samples_[2].data();
-    Samples(1, y, cb);
-    Samples(2, y, cr);
-    for (int x = 0; x < width; ++x) {
-        const int l = lum[x], u = cb[x], v = cr[x];
-        rgb[3 * x] = Clamp255(l + ycc.crR[v]);
-        rgb[3 * x + 1] = Clamp255(l + ((ycc.cbG[u] + ycc.crG[v]) >> 16));
-        rgb[3 * x + 2] = Clamp255(l + ycc.cbB[u]);
-    }
+    std::thread t([this, height] { MakeRowRange(height / 2, height); });
+    MakeRowRange(0, height / 2);
+    t.join();
+    return true;
 }
 
 CoarseJpeg::CoarseJpeg() = default;
@@ -878,10 +916,11 @@ bool CoarseJpeg::Decode(const std::uint8_t* data, std::size_t size,
         decoder->dc.Swap(decoder_->dc);
         decoder->tail.Swap(decoder_->tail);
         decoder->records.Swap(decoder_->records);
+        decoder->rgb.Swap(decoder_->rgb);
     }
     decoder_ = std::move(decoder);
     if (data == nullptr || !decoder_->Parse(data, size)) return false;
-    ready_ = decoder_->Decode(options, split_);
+    ready_ = decoder_->Decode(options, split_) && decoder_->MakeRows(options.threads);
     return ready_;
 }
 
@@ -894,7 +933,9 @@ int CoarseJpeg::Height() const {
 }
 
 void CoarseJpeg::Row(int y, std::uint8_t* rgb) const {
-    if (ready_ && y >= 0 && y < decoder_->Height()) decoder_->Row(y, rgb);
+    if (!ready_ || y < 0 || y >= decoder_->Height()) return;
+    const std::size_t stride = 3 * static_cast<std::size_t>(decoder_->Width());
+    std::memcpy(rgb, decoder_->Rgb() + stride * y, stride);
 }
 
 void CoarseJpeg::Release() {

@@ -41,8 +41,8 @@ struct CoarseJpegOptions {
     CoarseSplit* split = nullptr;  // receives how the data was shared
 };
 
-// A JPEG's eighth-size picture from its DC coefficients, kept as the blocks' predictions
-// and made into rows on request. Its scratch memory serves the next decode again.
+// A JPEG's eighth-size picture from its DC coefficients, its rows made on the decode's
+// threads. Its memory serves the next decode again until released.
 class CoarseJpeg {
   public:
     CoarseJpeg();
