@@ -331,7 +331,7 @@ class CoarseJpeg::Decoder {
     std::array<HuffTable, 4> dcTables_{}, acTables_{};
     std::array<std::array<int, 64>, 4> quant_{};
     std::array<bool, 4> quantDefined_{};
-    // Each component's block columns within a row of MCUs, and a row's scratch.
+    // Each component's block columns within a row of MCUs.
     std::array<std::vector<std::uint32_t>, 3> blockColumns_;
 
   public:

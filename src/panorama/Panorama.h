@@ -172,10 +172,11 @@ class PanoEngine {
     bool SphereLoaded() const { return sphere_ && sphere_->picture.Allocated(); }
     // Why the last sphere was refused (kPanoSphereRefused), naming its size and the limit.
     const std::string& SphereRefusal() const { return sphereRefusal_; }
-    // A sphere at least this wide is shown first from a scaled decode, while its full detail
-    // loads on a worker. The scaled decode reads every coded block as the full one does, at
-    // a third of its cost or more: an 8K sphere's full decode is a short wait, which a
-    // coarse view first would lengthen by that much.
+    // A sphere at least this wide is shown first at an eighth of its size from its blocks'
+    // DC coefficients (or, for a file that decoder leaves alone, from the full decoder's
+    // scaled decode), while its full detail loads on a worker. Either reads every coded
+    // block, at a fifth of a full decode's cost or more: an 8K sphere's full decode is a
+    // short wait, which a coarse view first would lengthen by that much.
     int coarseFirstWidth = 10000;
     // The full detail of a sphere shown coarse first is still loading.
     bool SphereDetailLoading() const { return detail_ != nullptr; }
