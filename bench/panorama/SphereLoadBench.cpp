@@ -3,8 +3,9 @@
 // sphere (decoded whole, then its pyramid) against a plain decode of the same file, and
 // the same with a coarse first view before it (/coarse-first), of the test scene and of
 // the scene with a photograph's grain (/grain). The coarse first view of a 16384 x 8192
-// sphere against the full decode of its file, and against the decoder's own eighth-size
-// decode, the least a coarse view can cost. Each load's anchor decode also runs untimed
+// sphere, of both scenes, against the full decode of its file and against the decoder's
+// own eighth-size decode; it decodes on two threads, so it is timed on the wall clock
+// (/real_time), its interleaved anchor too. Each load's anchor decode also runs untimed
 // before it: its mean time is the counter anchor_ms, whose ratio bench/compare.sh prints
 // as "interleaved", steady where the machine's speed wanders.
 #include <benchmark/benchmark.h>
@@ -60,7 +61,7 @@ class SphereFile {
     std::string dir_, path_;
 };
 
-enum class Scene { Plain8K, Grain8K, Plain16K };
+enum class Scene { Plain8K, Grain8K, Plain16K, Grain16K };
 
 SphereFile& File(Scene scene) {
     switch (scene) {
@@ -70,6 +71,10 @@ SphereFile& File(Scene scene) {
         }
         case Scene::Grain8K: {
             static SphereFile file(8192, 4096, true);
+            return file;
+        }
+        case Scene::Grain16K: {
+            static SphereFile file(16384, 8192, true);
             return file;
         }
         case Scene::Plain16K:
@@ -105,10 +110,11 @@ void DecodePlain(const SphereFile& file, int scale = 1) {
     benchmark::DoNotOptimize(row.data());
 }
 
-// This thread's processor time, as the benchmarks' own times count it.
-double ThreadSeconds() {
+// This thread's processor time, as the benchmarks' own times count it; or the wall clock,
+// for a benchmark timed by it.
+double ThreadSeconds(bool wall = false) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
@@ -197,9 +203,9 @@ void BM_SphereCoarseFirst(benchmark::State& state, Scene scene, std::string anch
         state.PauseTiming();
         // The last load's detail, as the worker would have made it meanwhile.
         loader.services.RunHeldDetail();
-        const double t0 = ThreadSeconds();
+        const double t0 = ThreadSeconds(true);
         DecodePlain(file);
-        anchorSeconds += ThreadSeconds() - t0;
+        anchorSeconds += ThreadSeconds(true) - t0;
         state.ResumeTiming();
         loader.Load(state, file);
     }
@@ -225,12 +231,15 @@ void Register() {
                                           BM_SphereLoad, scene, true, anchor));
         load(benchmark::RegisterBenchmark(anchor.c_str(), BM_JpegDecode, scene, 1));
     }
-    const std::string anchor = "Anchor/JpegDecode/16384x8192";
-    load(benchmark::RegisterBenchmark("SphereCoarseFirst/16384x8192", BM_SphereCoarseFirst,
-                                      Scene::Plain16K, anchor));
-    load(benchmark::RegisterBenchmark(anchor.c_str(), BM_JpegDecode, Scene::Plain16K, 1));
-    load(benchmark::RegisterBenchmark((anchor + "/eighth").c_str(), BM_JpegDecode, Scene::Plain16K,
-                                      8));
+    for (const auto& [scene, name] : {std::pair{Scene::Plain16K, std::string("16384x8192")},
+                                      std::pair{Scene::Grain16K, std::string("16384x8192/grain")}}) {
+        const std::string anchor = "Anchor/JpegDecode/" + name;
+        load(benchmark::RegisterBenchmark(("SphereCoarseFirst/" + name).c_str(),
+                                          BM_SphereCoarseFirst, scene, anchor)
+                 ->UseRealTime());
+        load(benchmark::RegisterBenchmark(anchor.c_str(), BM_JpegDecode, scene, 1));
+        load(benchmark::RegisterBenchmark((anchor + "/eighth").c_str(), BM_JpegDecode, scene, 8));
+    }
 }
 
 }  // namespace

@@ -162,26 +162,48 @@ bool PanoEngine::LoadSphereRows(PanoRowSource& source, int width, int height) {
         loadError = kPanoSphereRefused;
         return false;
     }
-    const int scale = width >= coarseFirstWidth ? CoarseScale(width, height) : 1;
+    // A large sphere's first view: an eighth of its size from the blocks' DC coefficients
+    // where the file allows it (a small part of a full decode, on two threads), else the
+    // decoder's own scaled decode.
+    const bool large = width >= coarseFirstWidth && services_ != nullptr;
+    const bool tryEighth = large && width % 8 == 0 && height % 8 == 0;
+    int scale = large ? CoarseScale(width, height) : 1;
     bool coarse = false;
-    if (scale > 1 && services_ != nullptr) {
+    if (tryEighth || scale > 1) {
         source.End(false);
-        source.Close();
-        services_->SeedKeyStream(nextName);
-        coarse = source.Open(nextName) && source.SetScale(scale) && source.Begin();
-        if (!coarse) {
-            // Not to be had scaled: the whole picture, here.
-            source.SetScale(1);
+        if (tryEighth) {
             services_->SeedKeyStream(nextName);
-            if (!source.Open(nextName) || !source.Begin()) {
-                full.reset();
-                loadError = kPanoNotRead;
-                return false;
+            if (source.BeginCoarse()) {
+                coarse = source.ImageWidth() * 8 == width && source.ImageHeight() * 8 == height;
+                if (coarse) {
+                    scale = 8;
+                } else {
+                    source.End(false);
+                }
+            }
+        }
+        if (!coarse) {
+            source.Close();
+            services_->SeedKeyStream(nextName);
+            coarse = scale > 1 && source.Open(nextName) && source.SetScale(scale) && source.Begin();
+            if (!coarse) {
+                // Not to be had scaled: the whole picture, here.
+                source.SetScale(1);
+                services_->SeedKeyStream(nextName);
+                if (!source.Open(nextName) || !source.Begin()) {
+                    full.reset();
+                    loadError = kPanoNotRead;
+                    return false;
+                }
             }
         }
     }
     bool ok;
     if (coarse) {
+        if (coarseSpare_) {
+            std::swap(sphere_->picture, *coarseSpare_);
+            coarseSpare_.reset();
+        }
         ok = sphere_->picture.Allocate(width / scale, height / scale, screenDepth) ==
                  SphereError::None &&
              DecodeSphere(source, sphere_->picture);
@@ -229,9 +251,10 @@ void PanoEngine::FinishSphereDetail(bool ok) {
     if (!foregroundLoad.load() && services_ != nullptr) services_->ResumePictureLoading();
     if (!detail_ || !sphere_) return;
     if (ok) {
-        // The coarse picture goes; the tables rebuild for the full one's levels.
+        // The coarse picture goes, its memory kept for the next; the tables rebuild for the
+        // full one's levels.
         std::swap(sphere_->picture, *detail_);
-        detail_.reset();
+        coarseSpare_ = std::move(detail_);
         InvalidateViews(false);
         if (onSphereDetail) onSphereDetail();
         return;
@@ -484,6 +507,7 @@ bool PanoEngine::PanoLoad(const char* path, std::uint32_t colour, int view) {
         if (!sphereShown_) {
             currentBuffer = fillBuffer.load();
             sphere_.reset();  // a strip now: the sphere's memory (up to 683 MB) goes
+            coarseSpare_.reset();
         }
         if (loadedWidth != panoWidth || loadedHeight != panoHeight) {
             panoWidth = loadedWidth;
@@ -535,6 +559,7 @@ void PanoEngine::PanoShutdown() {
     buffers[1].Free();
     sphere_.reset();
     detail_.reset();
+    coarseSpare_.reset();
     sphereShown_ = false;
     rowsAllocated = 0;
     panoWidth = 0;

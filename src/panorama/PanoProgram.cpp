@@ -28,20 +28,56 @@ bool JpegPanoSource::SetScale(int denominator) {
     scale_ = denominator;
     return true;
 }
+
+bool JpegPanoSource::BeginCoarse() {
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file_);
+    if (size <= 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+    bytes_.resize(static_cast<std::size_t>(size));
+    const bool read = std::fread(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
+    // The key stream the loader seeded, run over the file in order as the decoder's reads do.
+    RunScrambler scrambler;
+    scrambler.Attach(NameKeyStream);
+    scrambler.Apply(NameKeyStream, bytes_.data(), bytes_.size());
+    const bool ok = read && coarse_.Decode(bytes_.data(), bytes_.size()) &&
+                    coarse_.Width() == 2 * coarse_.Height();
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    if (!ok) {
+        coarse_.Release();
+        return false;
+    }
+    fromCoarse_ = true;
+    nextRow_ = 0;
+    return true;
+}
+
 int JpegPanoSource::ImageWidth() const {
-    return JpegImageWidth();
+    return fromCoarse_ ? coarse_.Width() : JpegImageWidth();
 }
 int JpegPanoSource::ImageHeight() const {
-    return JpegImageHeight();
+    return fromCoarse_ ? coarse_.Height() : JpegImageHeight();
 }
 bool JpegPanoSource::ReadRow(std::uint8_t* rgb) {
+    if (fromCoarse_) {
+        if (nextRow_ >= coarse_.Height()) return false;
+        coarse_.Row(nextRow_++, rgb);
+        return true;
+    }
     return JpegReadRow(rgb);
 }
 bool JpegPanoSource::End(bool allRowsRead) {
+    if (fromCoarse_) {
+        fromCoarse_ = false;
+        const bool all = allRowsRead && nextRow_ == coarse_.Height();
+        coarse_.Release();
+        return all;
+    }
     return JpegEnd(allRowsRead);
 }
 
 void JpegPanoSource::Close() {
+    if (fromCoarse_) End(false);
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
 }

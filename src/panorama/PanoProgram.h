@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "CoarseJpeg.h"
 #include "Panorama.h"
 
 namespace tourview {
@@ -26,10 +28,16 @@ class JpegPanoSource : public PanoRowSource {
     void Close() override;
     bool IsSphere() const override;
     bool SetScale(int denominator) override;
+    // The whole file unscrambled into memory, for a sphere's coarse first view.
+    bool BeginCoarse() override;
 
   private:
     std::FILE* file_ = nullptr;
     int scale_ = 1;
+    std::vector<std::uint8_t> bytes_;
+    CoarseJpeg coarse_;
+    bool fromCoarse_ = false;
+    int nextRow_ = 0;
 };
 
 class ProgramPanoServices : public PanoLoadServices {

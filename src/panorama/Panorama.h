@@ -80,6 +80,11 @@ class PanoRowSource {
     // Before Begin: decode the next picture at 1 / denominator of its size (a power of two
     // up to 8), as the decoder's scaled output; false when the source cannot.
     virtual bool SetScale(int denominator) { return denominator == 1; }
+    // In place of Begin, on the open file of a sphere: its picture at an eighth of its size
+    // (one pixel per 8x8 block, from the blocks' DC coefficients alone), whose rows ReadRow
+    // then serves at ImageWidth x ImageHeight until End. False when the source or the
+    // picture's form does not allow it; the file stays open.
+    virtual bool BeginCoarse() { return false; }
 };
 
 // Everything the loader needs from the rest of the program.
@@ -167,10 +172,11 @@ class PanoEngine {
     bool SphereLoaded() const { return sphere_ && sphere_->picture.Allocated(); }
     // Why the last sphere was refused (kPanoSphereRefused), naming its size and the limit.
     const std::string& SphereRefusal() const { return sphereRefusal_; }
-    // A sphere at least this wide is shown first from a scaled decode, while its full detail
-    // loads on a worker. The scaled decode reads every coded block as the full one does, at
-    // a third of its cost or more: an 8K sphere's full decode is a short wait, which a
-    // coarse view first would lengthen by that much.
+    // A sphere at least this wide is shown first at an eighth of its size from its blocks'
+    // DC coefficients (or, for a file that decoder leaves alone, from the full decoder's
+    // scaled decode), while its full detail loads on a worker. Either reads every coded
+    // block, at a fifth of a full decode's cost or more: an 8K sphere's full decode is a
+    // short wait, which a coarse view first would lengthen by that much.
     int coarseFirstWidth = 10000;
     // The full detail of a sphere shown coarse first is still loading.
     bool SphereDetailLoading() const { return detail_ != nullptr; }
@@ -335,6 +341,9 @@ class PanoEngine {
     // until its completion swaps it in on the UI thread; and whether the load just made
     // needs that worker.
     std::unique_ptr<SpherePicture> detail_;
+    // The last coarse picture's memory, for the next coarse view of the same size: fresh
+    // pages cost more to fault in than the eighth-size decode itself.
+    std::unique_ptr<SpherePicture> coarseSpare_;
     bool detailPending_ = false;
     std::atomic<bool> sphereLoaded_{false};  // the last load filled a sphere
     std::string sphereRefusal_;

@@ -102,14 +102,32 @@ bool PlainPanoSource::Begin() {
     return true;
 }
 
+bool PlainPanoSource::BeginCoarse() {
+    int width = 0, height = 0;
+    if (!open_ || !keepSpheres_ || !JpegPictureSize(bytes_, width, height) || width != 2 * height)
+        return false;
+    if (!coarse_.Decode(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()))
+        return false;
+    fromCoarse_ = true;
+    nextRow_ = 0;
+    return true;
+}
+
 int PlainPanoSource::ImageWidth() const {
+    if (fromCoarse_) return coarse_.Width();
     return fromStrip_ ? strip_.width : static_cast<int>(state_->cinfo.output_width);
 }
 int PlainPanoSource::ImageHeight() const {
+    if (fromCoarse_) return coarse_.Height();
     return fromStrip_ ? strip_.height : static_cast<int>(state_->cinfo.output_height);
 }
 
 bool PlainPanoSource::ReadRow(std::uint8_t* rgb) {
+    if (fromCoarse_) {
+        if (nextRow_ >= coarse_.Height()) return false;
+        coarse_.Row(nextRow_++, rgb);
+        return true;
+    }
     if (fromStrip_) {
         if (nextRow_ >= strip_.height) return false;
         const std::size_t stride = static_cast<std::size_t>(strip_.width) * 3;
@@ -134,6 +152,12 @@ bool Finish(PlainPanoSource::State& s) {
 }  // namespace
 
 bool PlainPanoSource::End(bool allRowsRead) {
+    if (fromCoarse_) {
+        fromCoarse_ = false;
+        const bool all = allRowsRead && nextRow_ == coarse_.Height();
+        coarse_.Release();
+        return all;
+    }
     if (fromStrip_) {
         fromStrip_ = false;
         return allRowsRead && nextRow_ == strip_.height;
@@ -147,6 +171,7 @@ bool PlainPanoSource::End(bool allRowsRead) {
 }
 
 void PlainPanoSource::Close() {
+    if (fromCoarse_) End(false);
     bytes_.clear();
     open_ = false;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "CoarseJpeg.h"
 #include "PanoConvert.h"
 #include "Panorama.h"
 
@@ -29,6 +30,8 @@ class PlainPanoSource : public PanoRowSource {
     bool IsSphere() const override { return sphere_; }
     // Scaled decodes serve spheres only: a strip is made from the whole picture.
     bool SetScale(int denominator) override;
+    // A sphere's coarse first view from the bytes read at Open.
+    bool BeginCoarse() override;
     // Serve exact 2:1 pictures whole, as spheres (the viewer); off, they become strips.
     void SetKeepSpheres(bool keep) { keepSpheres_ = keep; }
 
@@ -43,6 +46,8 @@ class PlainPanoSource : public PanoRowSource {
     std::string stripFrom_;
     RgbPicture strip_;
     bool fromStrip_ = false;
+    CoarseJpeg coarse_;
+    bool fromCoarse_ = false;
     bool keepSpheres_ = false;
     bool sphere_ = false;
     int scale_ = 1;
