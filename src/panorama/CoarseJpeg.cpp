@@ -514,6 +514,9 @@ bool CoarseJpeg::Decoder::DecodeRun(const std::uint8_t* from, int firstMcu, int 
     std::uint16_t pred[3] = {0, 0, 0};
     std::uint16_t* out = dc.Data() + static_cast<std::size_t>(firstMcu) * blocksInMcu_;
     for (int m = firstMcu; m < lastMcu; ++m) {
+        // Past the data's end the reader gives zero bits, which may decode for ever: a
+        // header that claims more blocks than the data holds ends here.
+        if (r.Overran()) return false;
         if (restart_ != 0 && m != firstMcu && m % restart_ == 0) {
             if (!AtSegmentEnd(r, 0xD0 + (m / restart_ - 1) % 8, nullptr)) return false;
             const std::uint8_t* q = r.p;
@@ -710,6 +713,10 @@ bool CoarseJpeg::Decoder::DecodeSplitBySync(const CoarseJpegOptions& options, bo
     bool watching = true, ok = true, adopted = false;
     std::size_t cursor = 0;
     for (int m = 0; ok && !adopted && m < mcuCount_; ++m) {
+        if (r.Overran()) {
+            ok = false;
+            break;
+        }
         for (int b = 0; b < blocksInMcu_; ++b) {
             if (watching && r.Position() >= anchor) {
                 const std::uint64_t rel = r.Position() - anchor;
