@@ -4,8 +4,9 @@
 // the same with a coarse first view before it (/coarse-first), of the test scene and of
 // the scene with a photograph's grain (/grain). The coarse first view of a 16384 x 8192
 // sphere, of both scenes, against the full decode of its file and against the decoder's
-// own eighth-size decode; it decodes on two threads, so it is timed on the wall clock
-// (/real_time), its interleaved anchor too. Each load's anchor decode also runs untimed
+// own eighth-size decode. Loads use two threads (the coarse decode, and the packing of rows
+// beside the decoder), so they are timed on the wall clock (/real_time), their interleaved
+// anchors too. Each load's anchor decode also runs untimed
 // before it: its mean time is the counter anchor_ms, whose ratio bench/compare.sh prints
 // as "interleaved", steady where the machine's speed wanders.
 #include <benchmark/benchmark.h>
@@ -182,9 +183,9 @@ void BM_SphereLoad(benchmark::State& state, Scene scene, bool coarseFirst, std::
     double anchorSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double t0 = ThreadSeconds();
+        const double t0 = ThreadSeconds(true);
         DecodePlain(file);
-        anchorSeconds += ThreadSeconds() - t0;
+        anchorSeconds += ThreadSeconds(true) - t0;
         state.ResumeTiming();
         loader.Load(state, file);
     }
@@ -225,10 +226,13 @@ void Register() {
     for (const auto& [scene, name] : {std::pair{Scene::Plain8K, std::string("8192x4096")},
                                       std::pair{Scene::Grain8K, std::string("8192x4096/grain")}}) {
         const std::string anchor = "Anchor/JpegDecode/" + name;
+        // On the wall clock: the load packs rows on a second thread.
         load(benchmark::RegisterBenchmark(("SphereLoad/" + name).c_str(), BM_SphereLoad, scene,
-                                          false, anchor));
+                                          false, anchor)
+                 ->UseRealTime());
         load(benchmark::RegisterBenchmark(("SphereLoad/" + name + "/coarse-first").c_str(),
-                                          BM_SphereLoad, scene, true, anchor));
+                                          BM_SphereLoad, scene, true, anchor)
+                 ->UseRealTime());
         load(benchmark::RegisterBenchmark(anchor.c_str(), BM_JpegDecode, scene, 1));
     }
     for (const auto& [scene, name] : {std::pair{Scene::Plain16K, std::string("16384x8192")},

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -99,25 +100,54 @@ bool PanoEngine::GrowBuffers(int height) {
 
 // Decodes the rows the source serves into level 0 of `picture` (allocated at the served
 // size), then builds its pyramid; false when a row, the finish or the size failed, or the
-// load was cancelled.
+// load was cancelled. The decoder serves rows on this thread while a second one packs them
+// into the picture and averages its first level, so that on two cores a load costs little
+// more than the decode itself.
 bool PanoEngine::DecodeSphere(PanoRowSource& source, SpherePicture& picture) {
     const int width = source.ImageWidth();
     const int height = source.ImageHeight();
     bool ok = width == picture.Width() && height == picture.Height();
-    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(std::max(width, 0)) + 32);
+    constexpr int kRing = 32;  // rows decoded ahead of the packing
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(std::max(width, 0)) + 32;
+    std::vector<std::uint8_t> ring(ok ? rowBytes * kRing : 0);
+    // Rows decoded so far, with kFinished set once no more will come; rows packed so far.
+    constexpr int kFinished = 1 << 30;
+    std::atomic<int> decoded{0}, packed{0};
+    std::thread packer([&] {
+        for (int i = 0;; ++i) {
+            int d = decoded.load(std::memory_order_acquire);
+            while ((d & ~kFinished) <= i) {
+                if ((d & kFinished) != 0) return;
+                decoded.wait(d, std::memory_order_acquire);
+                d = decoded.load(std::memory_order_acquire);
+            }
+            const std::uint8_t* rgb = ring.data() + rowBytes * (i % kRing);
+            // The packer's dither draws cover a strip's row (4095 pixels); a sphere's longer
+            // row is packed in pieces of that size, the draws running on from one to the next.
+            for (int x = 0; x < width; x += PanoBuffer::kMaxWidth)
+                PackRow(rgb + 3 * static_cast<std::size_t>(x), picture.Row(i) + x,
+                        std::min(PanoBuffer::kMaxWidth, width - x), picture.Depth(),
+                        dither.get());
+            if ((i & 1) != 0 && picture.LevelCount() > 1) picture.AverageLevelRow(1, i / 2);
+            packed.store(i + 1, std::memory_order_release);
+            packed.notify_one();
+        }
+    });
     int i = 0;
     for (; ok && i < height && !cancel.load(); ++i) {
-        if (!source.ReadRow(rgb.data())) {
+        for (int p = packed.load(std::memory_order_acquire); i - p >= kRing;
+             p = packed.load(std::memory_order_acquire))
+            packed.wait(p, std::memory_order_acquire);
+        if (!source.ReadRow(ring.data() + rowBytes * (i % kRing))) {
             ok = false;
             break;
         }
-        // The packer's dither draws cover a strip's row (4095 pixels); a sphere's longer
-        // row is packed in pieces of that size, the draws running on from one to the next.
-        for (int x = 0; x < width; x += PanoBuffer::kMaxWidth)
-            PackRow(rgb.data() + 3 * static_cast<std::size_t>(x), picture.Row(i) + x,
-                    std::min(PanoBuffer::kMaxWidth, width - x), picture.Depth(), dither.get());
-        if ((i & 1) != 0 && picture.LevelCount() > 1) picture.AverageLevelRow(1, i / 2);
+        decoded.store(i + 1, std::memory_order_release);
+        decoded.notify_one();
     }
+    decoded.store(i | kFinished, std::memory_order_release);
+    decoded.notify_one();
+    packer.join();
     if (!source.End(ok && i == height)) ok = false;
     source.Close();
     ok = ok && i == height && !cancel.load();
