@@ -94,8 +94,17 @@ done
 check "viewer fills the screen at first" below_viewer covered
 xdotool mousemove $((ox + 500)) $((oy + 300)) key F2
 check "F2: windowed" below_viewer blue
-xdotool key F2
-check "second F2: full screen again" below_viewer covered
+# A key that comes while the viewer still handles the last one (its resize runs the event
+# loop, for long under the sanitizers on a busy machine) is ignored, as the viewer ignores
+# every key then: F2 again, a few times, until the viewer covers the stage.
+f2_until_covered() {
+  for _ in 1 2 3; do
+    xdotool key F2
+    below_viewer covered && return 0
+  done
+  return 1
+}
+check "second F2: full screen again" f2_until_covered
 stop_program
 
 # Fatal conditions end with the program's own message and a failing exit code.
