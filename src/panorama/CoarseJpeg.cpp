@@ -917,6 +917,7 @@ bool CoarseJpeg::Decode(const std::uint8_t* data, std::size_t size,
                         const CoarseJpegOptions& options) {
     split_ = CoarseSplit::OneThread;
     ready_ = false;
+    nextRow_ = 0;
     // The scratch memory of the last decode serves again.
     auto decoder = std::make_unique<Decoder>();
     if (decoder_) {
@@ -945,9 +946,22 @@ void CoarseJpeg::Row(int y, std::uint8_t* rgb) const {
     std::memcpy(rgb, decoder_->Rgb() + stride * y, stride);
 }
 
+bool CoarseJpeg::ReadRow(std::uint8_t* rgb) {
+    if (nextRow_ >= Height()) return false;
+    Row(nextRow_++, rgb);
+    return true;
+}
+
+bool CoarseJpeg::FinishRows(bool allRowsRead) {
+    const bool all = allRowsRead && nextRow_ == Height();
+    Release();
+    return all;
+}
+
 void CoarseJpeg::Release() {
     decoder_.reset();
     ready_ = false;
+    nextRow_ = 0;
 }
 
 bool DecodeCoarseJpeg(const std::uint8_t* data, std::size_t size, CoarsePicture& picture,

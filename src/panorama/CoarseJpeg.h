@@ -59,6 +59,10 @@ class CoarseJpeg {
     int Height() const;
     // Row y of the picture as 3 x Width() bytes of RGB.
     void Row(int y, std::uint8_t* rgb) const;
+    // The rows in order, as a row source serves them: the next one, false past the last.
+    bool ReadRow(std::uint8_t* rgb);
+    // The end of serving rows: whether all were asked for and served. Gives back the memory.
+    bool FinishRows(bool allRowsRead);
     CoarseSplit Split() const { return split_; }
     // Gives back all its memory.
     void Release();
@@ -69,6 +73,7 @@ class CoarseJpeg {
     std::unique_ptr<Decoder> decoder_;
     CoarseSplit split_ = CoarseSplit::OneThread;
     bool ready_ = false;
+    int nextRow_ = 0;
 };
 
 // The whole eighth-size picture of the JPEG in `data`, as CoarseJpeg decodes it; false when

@@ -48,7 +48,6 @@ bool JpegPanoSource::BeginCoarse() {
         return false;
     }
     fromCoarse_ = true;
-    nextRow_ = 0;
     return true;
 }
 
@@ -59,19 +58,13 @@ int JpegPanoSource::ImageHeight() const {
     return fromCoarse_ ? coarse_.Height() : JpegImageHeight();
 }
 bool JpegPanoSource::ReadRow(std::uint8_t* rgb) {
-    if (fromCoarse_) {
-        if (nextRow_ >= coarse_.Height()) return false;
-        coarse_.Row(nextRow_++, rgb);
-        return true;
-    }
+    if (fromCoarse_) return coarse_.ReadRow(rgb);
     return JpegReadRow(rgb);
 }
 bool JpegPanoSource::End(bool allRowsRead) {
     if (fromCoarse_) {
         fromCoarse_ = false;
-        const bool all = allRowsRead && nextRow_ == coarse_.Height();
-        coarse_.Release();
-        return all;
+        return coarse_.FinishRows(allRowsRead);
     }
     return JpegEnd(allRowsRead);
 }

@@ -37,7 +37,6 @@ class JpegPanoSource : public PanoRowSource {
     std::vector<std::uint8_t> bytes_;
     CoarseJpeg coarse_;
     bool fromCoarse_ = false;
-    int nextRow_ = 0;
 };
 
 class ProgramPanoServices : public PanoLoadServices {

@@ -109,7 +109,6 @@ bool PlainPanoSource::BeginCoarse() {
     if (!coarse_.Decode(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()))
         return false;
     fromCoarse_ = true;
-    nextRow_ = 0;
     return true;
 }
 
@@ -123,11 +122,7 @@ int PlainPanoSource::ImageHeight() const {
 }
 
 bool PlainPanoSource::ReadRow(std::uint8_t* rgb) {
-    if (fromCoarse_) {
-        if (nextRow_ >= coarse_.Height()) return false;
-        coarse_.Row(nextRow_++, rgb);
-        return true;
-    }
+    if (fromCoarse_) return coarse_.ReadRow(rgb);
     if (fromStrip_) {
         if (nextRow_ >= strip_.height) return false;
         const std::size_t stride = static_cast<std::size_t>(strip_.width) * 3;
@@ -154,9 +149,7 @@ bool Finish(PlainPanoSource::State& s) {
 bool PlainPanoSource::End(bool allRowsRead) {
     if (fromCoarse_) {
         fromCoarse_ = false;
-        const bool all = allRowsRead && nextRow_ == coarse_.Height();
-        coarse_.Release();
-        return all;
+        return coarse_.FinishRows(allRowsRead);
     }
     if (fromStrip_) {
         fromStrip_ = false;
