@@ -24,8 +24,12 @@ check "no boxes on a good start" bash -c "! grep -q 'Rondavue Demo' '$work/err1'
 # A second copy while the first runs: the box, exit code 0, no setting touched.
 "$tourview" --data "$work/data" --screen 1024x768 2> "$work/err-first" &
 first=$!
+# Waits until the first copy holds its lock. The kernel's lock table is read rather than
+# probed with flock(1): a probe holds the lock for a moment, and a copy starting in that
+# moment would rightly say "already running".
+lockfile=$XDG_RUNTIME_DIR/TarnwickPanoDemoRunning
 for _ in $(seq 100); do
-  flock -n "$XDG_RUNTIME_DIR/TarnwickPanoDemoRunning" true 2>/dev/null || break
+  inode=$(stat -c %i "$lockfile" 2>/dev/null) && grep -q "^[0-9]*: FLOCK .*:$inode " /proc/locks && break
   sleep 0.1
 done
 before=$(cat "$TOURVIEW_MACHINE_HIVE" "$TOURVIEW_USER_HIVE" | md5sum)
