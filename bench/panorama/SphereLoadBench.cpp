@@ -3,12 +3,12 @@
 // sphere (decoded whole, then its pyramid) against a plain decode of the same file, and
 // the same with a coarse first view before it (/coarse-first), of the test scene and of
 // the scene with a photograph's grain (/grain). The coarse first view of a 16384 x 8192
-// sphere, of both scenes, against the full decode of its file and against the decoder's
-// own eighth-size decode. Loads use two threads (the coarse decode, and the packing of rows
-// beside the decoder), so they are timed on the wall clock (/real_time), their interleaved
-// anchors too. Each load's anchor decode also runs untimed
-// before it: its mean time is the counter anchor_ms, whose ratio bench/compare.sh prints
-// as "interleaved", steady where the machine's speed wanders.
+// sphere as the viewer opens it (the picture checked, then loaded), of both scenes, against
+// the full decode of its file and against the decoder's own eighth-size decode. Loads use
+// two threads (the coarse decode, and the packing of rows beside the decoder), so they are
+// timed on the wall clock (/real_time), their interleaved anchors too. Each load's anchor
+// decode also runs untimed before it: its mean time is the counter anchor_ms, whose ratio
+// bench/compare.sh prints as "interleaved", steady where the machine's speed wanders.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -193,7 +193,8 @@ void BM_SphereLoad(benchmark::State& state, Scene scene, bool coarseFirst, std::
     Report(state, anchorSeconds, anchor);
 }
 
-// Until the coarse first view can be drawn.
+// Until the coarse first view can be drawn, as the viewer opens an author's picture: its
+// check, then the load.
 void BM_SphereCoarseFirst(benchmark::State& state, Scene scene, std::string anchor) {
     const SphereFile& file = File(scene);
     SphereLoader loader(true);
@@ -208,6 +209,7 @@ void BM_SphereCoarseFirst(benchmark::State& state, Scene scene, std::string anch
         DecodePlain(file);
         anchorSeconds += ThreadSeconds(true) - t0;
         state.ResumeTiming();
+        if (!loader.services.source.Check(file.Path()).empty()) state.SkipWithError("refused");
         loader.Load(state, file);
     }
     if (!loader.engine.SphereDetailLoading()) state.SkipWithError("no coarse first view");

@@ -522,7 +522,12 @@ bool TourviewApp::StartPanoramaAlone() {
     if (options_.plain) {
         // An author's own picture: say what is wrong with it rather than the guide's box,
         // which speaks of the installed data and offers to retry.
-        const std::string problem = PlainPanoramaProblem(path, true);
+        // Read as it is, not unscrambled; a camera's exact 2:1 picture is kept whole, as a
+        // sphere one can look straight up and down in. The check's coarse decode of a
+        // sphere is its first view.
+        auto source = std::make_unique<PlainPanoSource>();
+        source->SetKeepSpheres(true);
+        const std::string problem = source->Check(path);
         if (!problem.empty()) {
             ShowMessageBox(path + ": " + problem, texts::kErrorCaption, MsgButtons::Ok,
                            MsgIcon::Error);
@@ -530,10 +535,6 @@ bool TourviewApp::StartPanoramaAlone() {
             shell_->Shutdown();
             return false;
         }
-        // Read as it is, not unscrambled; a camera's exact 2:1 picture is kept whole, as a
-        // sphere one can look straight up and down in.
-        auto source = std::make_unique<PlainPanoSource>();
-        source->SetKeepSpheres(true);
         plainSource_ = std::move(source);
         UsePanoramaSource(plainSource_.get());
     }

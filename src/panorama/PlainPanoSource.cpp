@@ -40,6 +40,12 @@ PlainPanoSource::~PlainPanoSource() {
 }
 
 bool PlainPanoSource::Open(const std::string& path) {
+    if (checkedCoarse_ && path == checkedPath_) {
+        if (fromCoarse_) End(false);
+        open_ = true;
+        return true;
+    }
+    checkedCoarse_ = false;
     Close();
     if (ReadWholeFile(path, bytes_) != FileRead::Ok) return false;
     open_ = true;
@@ -106,6 +112,11 @@ bool PlainPanoSource::BeginCoarse() {
     int width = 0, height = 0;
     if (!open_ || !keepSpheres_ || !JpegPictureSize(bytes_, width, height) || width != 2 * height)
         return false;
+    if (checkedCoarse_) {
+        checkedCoarse_ = false;
+        fromCoarse_ = true;
+        return true;
+    }
     if (!coarse_.Decode(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()))
         return false;
     fromCoarse_ = true;
@@ -160,12 +171,17 @@ bool PlainPanoSource::End(bool allRowsRead) {
     const bool finished = allRowsRead && Finish(s);
     jpeg_destroy_decompress(&s.cinfo);
     s.live = false;
+    if (finished && checkedCoarse_) {
+        // A sphere too small for a coarse first view was read whole.
+        checkedCoarse_ = false;
+        coarse_.Release();
+    }
     return finished;
 }
 
 void PlainPanoSource::Close() {
     if (fromCoarse_) End(false);
-    bytes_.clear();
+    if (!checkedCoarse_) bytes_.clear();
     open_ = false;
 }
 
@@ -198,7 +214,18 @@ std::string Size(int width, int height) {
 }  // namespace
 
 std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres) {
-    std::string bytes;
+    PlainPanoSource source;
+    source.SetKeepSpheres(keepSpheres);
+    return source.Check(path);
+}
+
+std::string PlainPanoSource::Check(const std::string& path) {
+    const bool keepSpheres = keepSpheres_;
+    End(false);
+    checkedCoarse_ = false;
+    Close();
+    // Into the source's own buffer, whose room serves the next picture again.
+    std::string& bytes = bytes_;
     errno = 0;
     switch (ReadWholeFile(path, bytes)) {
         case FileRead::Ok:
@@ -225,6 +252,14 @@ std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres) {
             return Size(width, height) +
                    " is neither a 2:1 360-degree picture nor a strip at least 2.5 times as wide "
                    "as high";
+    }
+    // A sphere the coarse decoder takes is checked by it: every block is decoded, on two
+    // threads, and a file cut short or damaged is refused. Its picture is the first view.
+    if (keepSpheres && width == 2 * height && width % 8 == 0 && height % 8 == 0 &&
+        coarse_.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+        checkedPath_ = path;
+        checkedCoarse_ = true;
+        return {};
     }
     jpeg_decompress_struct cinfo{};
     CheckErrors errors{};

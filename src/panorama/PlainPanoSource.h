@@ -34,6 +34,12 @@ class PlainPanoSource : public PanoRowSource {
     bool BeginCoarse() override;
     // Serve exact 2:1 pictures whole, as spheres (the viewer); off, they become strips.
     void SetKeepSpheres(bool keep) { keepSpheres_ = keep; }
+    // What keeps the ordinary JPEG at `path` from being shown as a panorama, in an
+    // author's words (missing, not a JPEG, the wrong shape, too large, damaged or cut
+    // short); empty when it can be shown. Decodes the whole picture; a sphere's at an eighth
+    // of its size, and that decode, with the bytes, then serves the first view of the same
+    // file, so a large sphere is not decoded twice before it shows.
+    std::string Check(const std::string& path);
 
     struct State;
 
@@ -48,15 +54,17 @@ class PlainPanoSource : public PanoRowSource {
     bool fromStrip_ = false;
     CoarseJpeg coarse_;
     bool fromCoarse_ = false;
+    // The check's coarse decode of checkedPath_, in coarse_ with its bytes in bytes_, until
+    // a first view takes it or the whole picture has been read.
+    std::string checkedPath_;
+    bool checkedCoarse_ = false;
     bool keepSpheres_ = false;
     bool sphere_ = false;
     int scale_ = 1;
     int nextRow_ = 0;
 };
 
-// What keeps the ordinary JPEG at `path` from being shown as a panorama, in an author's
-// words (missing, not a JPEG, the wrong shape, too large, damaged or cut short); empty when
-// it can be shown. Decodes the whole picture. keepSpheres: as the source that keeps exact
+// PlainPanoSource::Check on a source of its own. keepSpheres: as the source that keeps exact
 // 2:1 pictures whole, with a sphere's size limit.
 std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres = false);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -13,18 +14,30 @@ FileRead ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Unreadable;
-    char buf[65536];
+    // Read straight into room for the whole file: a panorama is tens of megabytes, which
+    // growing the string chunk by chunk would copy and fault in many times over.
+    struct stat st;
+    std::size_t room = 65536;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        room = static_cast<std::size_t>(st.st_size) + 1;  // + 1: the end shows at once
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (contents.size() - used == 0) contents.resize(used + room);
+        ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             ::close(fd);
+            contents.clear();
+            errno = error;
             return FileRead::Unreadable;
         }
-        contents.append(buf, static_cast<size_t>(n));
+        used += static_cast<std::size_t>(n);
+        room = std::max<std::size_t>(65536, used);  // a file still growing: double
     }
     ::close(fd);
+    contents.resize(used);
     return FileRead::Ok;
 }
 

@@ -247,14 +247,19 @@ TEST(CoarseJpeg, ALargeSphereShowsItsEighthThenItsFullPicture) {
     constexpr int kWidth = 4096, kHeight = 2048;
     const std::vector<std::uint8_t> scene = SmoothScene(kWidth, kHeight);
     // A baseline file gets the eighth-size view; a progressive one, which the coarse decoder
-    // leaves alone, the full decoder's own half-size decode (about 2048 wide).
+    // leaves alone, the full decoder's own half-size decode (about 2048 wide). Checked first,
+    // as the viewer checks an author's picture, the check's decode is the first view.
     struct Case {
         const char* name;
         bool progressive;
+        bool checked;
         int firstWidth;
-    } cases[] = {{"baseline.jpg", false, kWidth / 8}, {"progressive.jpg", true, kWidth / 2}};
+    } cases[] = {{"baseline.jpg", false, false, kWidth / 8},
+                 {"baseline.jpg", false, true, kWidth / 8},
+                 {"progressive.jpg", true, false, kWidth / 2},
+                 {"progressive.jpg", true, true, kWidth / 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.checked ? " checked first" : ""));
         const std::vector<std::uint8_t> jpeg =
             Encode(scene, kWidth, kHeight, {.h = 2, .v = 2, .progressive = c.progressive});
         dir.Write(c.name, std::string(jpeg.begin(), jpeg.end()));
@@ -265,6 +270,9 @@ TEST(CoarseJpeg, ALargeSphereShowsItsEighthThenItsFullPicture) {
         engine.screenDepth = 32;
         engine.PanoInit(nullptr, 0, 0);
         engine.coarseFirstWidth = kWidth;
+        if (c.checked) {
+            EXPECT_EQ(services.plain.Check(dir.File(c.name)), "");
+        }
         ASSERT_TRUE(engine.PanoLoad(dir.File(c.name).c_str()));
         ASSERT_TRUE(engine.IsSphere());
         EXPECT_EQ(engine.panoWidth, kWidth);
@@ -289,6 +297,48 @@ TEST(CoarseJpeg, ALargeSphereShowsItsEighthThenItsFullPicture) {
         EXPECT_EQ(engine.SphereView().picture.Height(), kHeight);
         EXPECT_TRUE(boxes.boxes.empty());
     }
+}
+
+// The check's eighth-size decode serves the first view of the file it checked, and of no
+// other: a source checked on one picture and then opened on another decodes that one.
+TEST(CoarseJpeg, TheChecksDecodeServesOnlyTheFileItChecked) {
+    TempDir dir;
+    constexpr int kWidth = 512, kHeight = 256;
+    std::vector<std::uint8_t> other = SmoothScene(kWidth, kHeight);
+    for (std::uint8_t& c : other)
+        c = static_cast<std::uint8_t>(255 - c);
+    const std::vector<std::uint8_t> a = Encode(SmoothScene(kWidth, kHeight), kWidth, kHeight, {});
+    const std::vector<std::uint8_t> b = Encode(other, kWidth, kHeight, {});
+    dir.Write("a.jpg", std::string(a.begin(), a.end()));
+    dir.Write("b.jpg", std::string(b.begin(), b.end()));
+    CoarsePicture eighthA, eighthB;
+    ASSERT_TRUE(DecodeCoarseJpeg(a.data(), a.size(), eighthA));
+    ASSERT_TRUE(DecodeCoarseJpeg(b.data(), b.size(), eighthB));
+    ASSERT_GT(MaxDifference(eighthA, eighthB), 100);
+    // The first view of `opened` after a check of `checked`, as the loader asks for it.
+    const auto firstView = [&](const char* checked, const char* opened) {
+        PlainPanoSource source;
+        source.SetKeepSpheres(true);
+        EXPECT_EQ(source.Check(dir.File(checked)), "");
+        CoarsePicture p;
+        if (!source.Open(dir.File(opened)) || !source.Begin()) return p;
+        source.End(false);
+        if (!source.BeginCoarse()) return p;
+        p.width = source.ImageWidth();
+        p.height = source.ImageHeight();
+        p.rgb.resize(3 * static_cast<std::size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            EXPECT_TRUE(source.ReadRow(p.rgb.data() + 3 * static_cast<std::size_t>(p.width) * y));
+        EXPECT_TRUE(source.End(true));
+        source.Close();
+        return p;
+    };
+    const CoarsePicture sameFile = firstView("a.jpg", "a.jpg");
+    ASSERT_EQ(sameFile.width, kWidth / 8);
+    EXPECT_EQ(sameFile.rgb, eighthA.rgb);
+    const CoarsePicture otherFile = firstView("a.jpg", "b.jpg");
+    ASSERT_EQ(otherFile.width, kWidth / 8);
+    EXPECT_EQ(otherFile.rgb, eighthB.rgb);
 }
 
 }  // namespace
