@@ -163,6 +163,29 @@ TEST(Scenes, PanoramaHeadingTurnsFromTheMiddle) {
     }
 }
 
+// A monument's form draws that shape and nothing else differently: without one, the
+// picture is exactly one of the four shapes the seed picks among; a temple and a signpost
+// are shapes of their own.
+TEST(Scenes, MonumentFormChoosesItsShapeAlone) {
+    for (std::uint64_t seed : {3u, 8u}) {
+        IllustrationRequest r = Request(Scene::Monument, false, seed);
+        r.portrait = true;
+        const Illustration unset = Illustrate(r);
+        int same = 0;
+        std::vector<std::vector<std::uint8_t>> shapes;
+        for (MonumentForm form : {MonumentForm::Column, MonumentForm::Obelisk,
+                                  MonumentForm::Statue, MonumentForm::Cairn,
+                                  MonumentForm::Temple, MonumentForm::Signpost}) {
+            r.form = form;
+            shapes.push_back(Illustrate(r).rgb);
+            same += shapes.back() == unset.rgb;
+        }
+        EXPECT_EQ(same, 1) << "seed " << seed;
+        EXPECT_EQ(std::set<std::vector<std::uint8_t>>(shapes.begin(), shapes.end()).size(), 6u)
+            << "two forms draw the same picture, seed " << seed;
+    }
+}
+
 // Snow and grey light leave a mountain panorama's shading smooth from column to column:
 // no pair of neighbouring columns differs by more than the pairs either side of it do, as
 // a hard edge of light down the land, or a tree lit and shaded in two halves, would.

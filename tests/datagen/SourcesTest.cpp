@@ -189,6 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"photo": "a.jpg", "year": 1, "tours": [], "caption": "x", "weather": "hazy"})" +
                 "\n",
             "2: \"weather\" belongs only to drawn scenes"},
+        Fault{
+            "UnknownForm",
+            std::string(kPlace) + "\n" +
+                R"({"scene": "monument", "year": 1, "tours": [], "caption": "x", "form": "arch"})" +
+                "\n",
+            "2: unknown form \"arch\" (one of column, obelisk, statue, cairn, temple, signpost)"},
+        Fault{
+            "FormOnAnotherScene",
+            std::string(kPlace) + "\n" +
+                R"({"scene": "castle", "year": 1, "tours": [], "caption": "x", "form": "statue"})" +
+                "\n",
+            "2: \"form\" belongs only to monument scenes"},
         Fault{"NameNotLetter",
               R"({"place": "10 Downing Street", "region": "London", "lat": 51.5, "lon": -0.12})"
               "\n",

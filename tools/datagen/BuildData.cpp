@@ -377,6 +377,7 @@ bool BuildDataFolder(const BuildOptions& options, BuildReport& report, std::stri
                 .Add(static_cast<std::int64_t>(r.season))
                 .Add(static_cast<std::int64_t>(r.weather))
                 .Add(static_cast<std::int64_t>(r.ground))
+                .Add(static_cast<std::int64_t>(r.form))
                 .Add(LetteringFontId());
             std::string bytes;
             if (cache.Get(key.Hex() + ".jpg", bytes)) {
@@ -493,6 +494,7 @@ IllustrationRequest RequestForView(const SourcePlace& place, std::size_t view) {
     r.season = v.season;
     r.weather = v.weather;
     r.ground = v.ground;
+    r.form = v.form;
     return r;
 }
 

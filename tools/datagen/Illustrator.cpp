@@ -2098,21 +2098,34 @@ class Painter {
     }
 
     void Monument(float cx, float base, float u) {
-        const int kind = rng_.Int(0, 3);
-        if (kind == 3) {  // a memorial cairn of built stones, straight on the ground
+        // The seed's pick is made whatever the view asks for, so that the rest of the scene
+        // is drawn as it would be without a form.
+        constexpr MonumentForm kPicks[4] = {MonumentForm::Column, MonumentForm::Obelisk,
+                                            MonumentForm::Statue, MonumentForm::Cairn};
+        const MonumentForm picked = kPicks[rng_.Int(0, 3)];
+        const MonumentForm form = req_.form == MonumentForm::Unset ? picked : req_.form;
+        if (form == MonumentForm::Cairn) {  // a memorial cairn of built stones, straight on the ground
             Cairn(cx, base, u * 1.1f);
             return;
         }
         const Colour stone = Lerp(style_.stone, Hex(0xE0DCD0), 0.5f);
+        if (form == MonumentForm::Temple) {
+            Temple(cx, base, u, stone);
+            return;
+        }
+        if (form == MonumentForm::Signpost) {
+            Signpost(cx, base, u);
+            return;
+        }
         c_.FillRect(cx - u * 0.18f, base - u * 0.15f, cx + u * 0.18f, base, Lit(stone));
         c_.FillRect(cx - u * 0.24f, base - u * 0.03f, cx + u * 0.24f, base, Shade(stone));
-        if (kind == 0) {  // a column with a figure on top
+        if (form == MonumentForm::Column) {  // a column with a figure on top
             c_.FillRect(cx - u * 0.05f, base - u * 1.0f, cx + u * 0.05f, base - u * 0.15f,
                         Lit(stone));
             c_.FillRect(cx - u * 0.08f, base - u * 1.04f, cx + u * 0.08f, base - u * 0.98f,
                         Lit(stone));
             Figure(cx, base - u * 1.04f, u * 0.14f, Hex(0x4A4A48));
-        } else if (kind == 1) {  // an obelisk
+        } else if (form == MonumentForm::Obelisk) {
             const Pt p[5] = {{cx - u * 0.08f, base - u * 0.15f},
                              {cx + u * 0.08f, base - u * 0.15f},
                              {cx + u * 0.05f, base - u * 0.9f},
@@ -2123,6 +2136,69 @@ class Painter {
             });
         } else {  // a statue on its plinth
             Figure(cx, base - u * 0.15f, u * 0.45f, Hex(0x56605A));
+        }
+    }
+
+    // A small classical temple in a park: a stepped base, a row of columns, the beam over
+    // them and a low pediment.
+    void Temple(float cx, float base, float u, Colour stone) {
+        GroundShadow(cx, base, u * 0.55f);
+        const float half = u * 0.42f;
+        for (int step = 0; step < 3; ++step) {
+            const float w = half + u * 0.03f * static_cast<float>(3 - step);
+            const float y = base - u * 0.035f * static_cast<float>(step);
+            c_.FillRect(cx - w, y - u * 0.035f, cx + w, y, step % 2 == 0 ? Shade(stone) : Lit(stone));
+        }
+        const float floor = base - u * 0.105f, beam = floor - u * 0.4f;
+        // The shadowed cella wall behind the columns.
+        c_.FillRect(cx - half * 0.8f, beam, cx + half * 0.8f, floor, Scale(Shade(stone), 0.8f));
+        const int columns = 6;
+        for (int i = 0; i < columns; ++i) {
+            const float x = cx - half * 0.9f + half * 1.8f * static_cast<float>(i) / (columns - 1);
+            const float r = u * 0.028f;
+            c_.FillRect(x - r, beam, x + r, floor, Lit(stone));
+            c_.FillRect(x + (lightFromLeft_ ? r * 0.3f : -r), beam, x + (lightFromLeft_ ? r : -r * 0.3f),
+                        floor, Shade(stone));
+            c_.FillRect(x - r * 1.4f, floor - u * 0.015f, x + r * 1.4f, floor, Lit(stone));
+            c_.FillRect(x - r * 1.4f, beam, x + r * 1.4f, beam + u * 0.015f, Lit(stone));
+        }
+        c_.FillRect(cx - half, beam - u * 0.07f, cx + half, beam, Lit(stone));
+        c_.FillRect(cx - half, beam - u * 0.015f, cx + half, beam, Shade(stone));
+        Gable(cx - half * 1.02f, cx + half * 1.02f, beam - u * 0.07f, u * 0.15f, Shade(stone));
+        Gable(cx - half * 0.9f, cx + half * 0.9f, beam - u * 0.08f, u * 0.11f, Lit(stone));
+    }
+
+    // A white signpost: a tall post with arms pointing both ways at different heights, the
+    // kind that stands at the ends of the country.
+    void Signpost(float cx, float base, float u) {
+        GroundShadow(cx, base, u * 0.25f);
+        const Colour white = Hex(0xF0EEE6), edge = Hex(0x2E2E2C);
+        c_.FillRect(cx - u * 0.1f, base - u * 0.04f, cx + u * 0.1f, base, Shade(Hex(0x8A8680)));
+        c_.FillRect(cx - u * 0.025f, base - u * 0.85f, cx + u * 0.025f, base - u * 0.04f, Lit(white));
+        c_.FillRect(cx + (lightFromLeft_ ? u * 0.01f : -u * 0.025f), base - u * 0.85f,
+                    cx + (lightFromLeft_ ? u * 0.025f : -u * 0.01f), base - u * 0.04f, Shade(white));
+        c_.FillEllipse(cx, base - u * 0.86f, u * 0.035f, u * 0.025f, Lit(white));
+        struct Arm {
+            float y, length;
+            int dir;
+        } arms[] = {{0.78f, 0.42f, 1}, {0.66f, 0.36f, -1}, {0.54f, 0.46f, 1}, {0.42f, 0.3f, -1}};
+        for (const Arm& a : arms) {
+            const float y0 = base - u * a.y, y1 = y0 + u * 0.08f;
+            const float x0 = cx + static_cast<float>(a.dir) * u * 0.02f;
+            const float x1 = cx + static_cast<float>(a.dir) * u * a.length;
+            const float tip = x1 + static_cast<float>(a.dir) * u * 0.05f;
+            const Pt board[5] = {{x0, y0}, {x1, y0}, {tip, (y0 + y1) / 2}, {x1, y1}, {x0, y1}};
+            c_.FillPolygon(board, 5, [&](int, int) { return edge; });
+            const float b = u * 0.008f;
+            const Pt face[5] = {{x0, y0 + b},
+                                {x1, y0 + b},
+                                {tip - static_cast<float>(a.dir) * b * 1.5f, (y0 + y1) / 2},
+                                {x1, y1 - b},
+                                {x0, y1 - b}};
+            c_.FillPolygon(face, 5, [&](int, int) { return Lit(white); });
+            // The lettering: a dark line of words along the board.
+            c_.FillRect(std::min(x0, x1) + u * 0.05f, y0 + u * 0.035f,
+                        std::max(x0, x1) - u * 0.04f, y0 + u * 0.045f, Scale(edge, 1.4f));
         }
     }
 

@@ -34,6 +34,7 @@ struct IllustrationRequest {
     Season season = Season::Unset;
     Weather weather = Weather::Unset;
     Standing ground = Standing::Unset;  // what the landmark stands on
+    MonumentForm form = MonumentForm::Unset;  // a monument's shape
 };
 
 // Where a drawn thing stands on the ground, for checking that nothing stands in water.

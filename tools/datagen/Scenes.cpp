@@ -66,4 +66,10 @@ std::optional<Standing> StandingFromName(std::string_view name) {
     return Lookup<Standing>(kGrounds, name);
 }
 
+std::optional<MonumentForm> MonumentFormFromName(std::string_view name) {
+    static constexpr std::array<std::string_view, 7> kForms = {
+        "", "column", "obelisk", "statue", "cairn", "temple", "signpost"};
+    return Lookup<MonumentForm>(kForms, name);
+}
+
 }  // namespace tourview::datagen

@@ -73,10 +73,14 @@ enum class Weather { Unset, Clear, Hazy, Overcast };
 // mountains behind (a mountain railway climbs the slope); Town: a paved square among
 // buildings.
 enum class Standing { Unset, Level, Hill, Crag, Mountain, Town };
+// The shape of a monument, so that it matches its caption. Unset: picked from the view's
+// seed among a figure on a short column, an obelisk, a statue and a memorial cairn.
+enum class MonumentForm { Unset, Column, Obelisk, Statue, Cairn, Temple, Signpost };
 
 std::optional<DayTime> DayTimeFromName(std::string_view name);
 std::optional<Season> SeasonFromName(std::string_view name);
 std::optional<Weather> WeatherFromName(std::string_view name);
 std::optional<Standing> StandingFromName(std::string_view name);
+std::optional<MonumentForm> MonumentFormFromName(std::string_view name);
 
 }  // namespace tourview::datagen

@@ -241,7 +241,7 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
                std::string& error) {
     if (!CheckKeys(o,
                    {"scene", "photo", "year", "tours", "caption", "portrait", "panorama", "heading",
-                    "crop", "time", "season", "weather", "ground", "sphere_width"},
+                    "crop", "time", "season", "weather", "ground", "form", "sphere_width"},
                    file, number, error)) {
         return false;
     }
@@ -325,7 +325,12 @@ bool ParseView(const json& o, const std::string& file, int number, SourceView& v
     } else if (heading != o.end()) {
         return Fail(error, file, number, "\"heading\" belongs only to panoramas");
     }
-    return GetLight(o, file, number, view, error);
+    if (!GetLight(o, file, number, view, error)) return false;
+    if (o.contains("form") && (!view.pictureFile.empty() || view.scene != Scene::Monument))
+        return Fail(error, file, number, "\"form\" belongs only to monument scenes");
+    return GetWord<MonumentForm>(o, "form", MonumentFormFromName,
+                                 "column, obelisk, statue, cairn, temple, signpost", view.form,
+                                 file, number, error);
 }
 
 std::string UpperName(const std::string& s) {

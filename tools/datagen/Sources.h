@@ -34,6 +34,7 @@ struct SourceView {
     Season season = Season::Unset;
     Weather weather = Weather::Unset;
     Standing ground = Standing::Unset;  // drawn scenes: what the landmark stands on
+    MonumentForm form = MonumentForm::Unset;  // monument scenes: the monument's shape
     std::uint32_t topics1 = 0;
     std::uint8_t topics2 = 0;
     std::string caption;
