@@ -1,14 +1,34 @@
 #include "Files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 namespace tourview {
+
+namespace {
+
+constexpr std::size_t kLargePageFileBytes = std::size_t{4} << 20;
+
+void AskLargePages(char* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (at + kLarge - 1) & ~(kLarge - 1), last = (at + size) & ~(kLarge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
 
 FileRead ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
@@ -20,6 +40,12 @@ FileRead ReadWholeFile(const std::string& path, std::string& contents) {
     std::size_t room = 65536;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         room = static_cast<std::size_t>(st.st_size) + 1;  // + 1: the end shows at once
+    if (room >= kLargePageFileBytes) {
+        // Faulting in tens of megabytes 4 KB at a time costs more than reading them from the
+        // page cache: ask for large pages for the aligned middle of the room.
+        contents.reserve(room);
+        AskLargePages(contents.data(), room);
+    }
     std::size_t used = 0;
     for (;;) {
         if (contents.size() - used == 0) contents.resize(used + room);

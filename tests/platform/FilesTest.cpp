@@ -1,5 +1,6 @@
-// Reading a file whole: sized from the file itself, but right for files whose size the
-// system does not know in advance, and for a buffer that held a longer file before.
+// Reading a file whole: sized from the file itself (a large one into large pages), but
+// right for files whose size the system does not know in advance, and for a buffer that
+// held a longer file before.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,10 +22,13 @@ TEST(ReadWholeFile, ReadsEveryByteWhateverTheBufferHeldBefore) {
     std::string big(3 * 65536 + 7, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 131 % 251);
+    std::string large(5u << 20, '\0');  // read into room with large pages
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 % 253);
     struct Case {
         const char* name;
         std::string contents;
-    } cases[] = {{"empty", ""}, {"short", "a\nb"}, {"several chunks", big}};
+    } cases[] = {{"empty", ""}, {"short", "a\nb"}, {"several chunks", big}, {"large", large}};
     std::string buffer(5 * 65536, 'x');  // a longer file's bytes, which must not linger
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
