@@ -40,8 +40,7 @@ PlainPanoSource::~PlainPanoSource() {
 }
 
 bool PlainPanoSource::Open(const std::string& path) {
-    if (checkedCoarse_ && path == checkedPath_) {
-        if (fromCoarse_) End(false);
+    if (checkedCoarse_ && path == checkedPath_) {  // the bytes the check read
         open_ = true;
         return true;
     }
@@ -220,14 +219,12 @@ std::string PlainPanoramaProblem(const std::string& path, bool keepSpheres) {
 }
 
 std::string PlainPanoSource::Check(const std::string& path) {
-    const bool keepSpheres = keepSpheres_;
     End(false);
     checkedCoarse_ = false;
     Close();
     // Into the source's own buffer, whose room serves the next picture again.
-    std::string& bytes = bytes_;
     errno = 0;
-    switch (ReadWholeFile(path, bytes)) {
+    switch (ReadWholeFile(path, bytes_)) {
         case FileRead::Ok:
             break;
         case FileRead::Missing:
@@ -236,8 +233,8 @@ std::string PlainPanoSource::Check(const std::string& path) {
             return std::string("cannot be read (") + std::strerror(errno != 0 ? errno : EIO) + ")";
     }
     int width = 0, height = 0;
-    if (!JpegPictureSize(bytes, width, height)) return "not a JPEG picture";
-    if (keepSpheres && width == 2 * height && width > SpherePicture::kMaxWidth)
+    if (!JpegPictureSize(bytes_, width, height)) return "not a JPEG picture";
+    if (keepSpheres_ && width == 2 * height && width > SpherePicture::kMaxWidth)
         return Size(width, height) + " is larger than the viewer takes (a full sphere at most " +
                Size(SpherePicture::kMaxWidth, SpherePicture::kMaxHeight) + ")";
     switch (PanoramaFormOf(width, height)) {
@@ -255,8 +252,8 @@ std::string PlainPanoSource::Check(const std::string& path) {
     }
     // A sphere the coarse decoder takes is checked by it: every block is decoded, on two
     // threads, and a file cut short or damaged is refused. Its picture is the first view.
-    if (keepSpheres && width == 2 * height && width % 8 == 0 && height % 8 == 0 &&
-        coarse_.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+    if (keepSpheres_ && width == 2 * height && width % 8 == 0 && height % 8 == 0 &&
+        coarse_.Decode(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size())) {
         checkedPath_ = path;
         checkedCoarse_ = true;
         return {};
@@ -271,14 +268,14 @@ std::string PlainPanoSource::Check(const std::string& path) {
         return std::string("damaged JPEG data (") + errors.message + ")";
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes_.data()),
+                 static_cast<unsigned long>(bytes_.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
-    // A sphere kept whole may be 16384 wide: an eighth-size decode still reads every
-    // coded block (so damage and a short file show) at a fraction of the cost, and the
-    // viewer's first view is not kept waiting for a second full decode.
-    if (keepSpheres && width == 2 * height) {
+    // A sphere the coarse decoder leaves (progressive and the like) may be 16384 wide: an
+    // eighth-size decode still reads every coded block (so damage and a short file show) at
+    // a fraction of the cost of a full one.
+    if (keepSpheres_ && width == 2 * height) {
         cinfo.scale_num = 1;
         cinfo.scale_denom = 8;
     }
